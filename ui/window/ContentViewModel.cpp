@@ -12,6 +12,7 @@
 #include "maintenance/WhatsNew.h"
 #include "ui/theme/SettingsLink.h"
 #include "ui/window/CallJoiner.h"
+#include "ui/window/SectionCounts.h"
 #include "ui/window/SelectionBarModel.h"
 #include "ui/window/WindowKeys.h"
 
@@ -75,6 +76,7 @@ ContentViewModel::ContentViewModel(MeetingStore &store, RecorderModel *recorder,
     , m_callJoiner(new CallJoiner(this))
     , m_selectionBar(new SelectionBarModel(*this))
     , m_routing(new ContentRouting(*m_context, this))
+    , m_counts(new SectionCounts(store, *m_routing, this))
 {
     watchPresentations();
     m_askAllModel->setEventsSource(s_questionEvents);
@@ -82,23 +84,6 @@ ContentViewModel::ContentViewModel(MeetingStore &store, RecorderModel *recorder,
     connect(m_store, &MeetingStore::foldersChanged, this, &ContentViewModel::onFoldersChanged);
     // A new storage root (the notes moved, another folder chosen) holds recordings of its own.
     connect(m_store, &MeetingStore::meetingsReloaded, this, &ContentViewModel::refreshInterruptedIfRootChanged);
-    // The counts of the sections whose pages are still to come, each made again only for the
-    // page that shows it: a project page counts its meetings, which an action ticked leaves.
-    connect(m_store, &MeetingStore::meetingsChanged, this, &ContentViewModel::countSection);
-    connect(m_store, &MeetingStore::actionsChanged, this, [this] {
-        if (m_routing->page() == ContentRouting::Page::actions || m_routing->page() == ContentRouting::Page::people)
-            countSection();
-    });
-    connect(m_store, &MeetingStore::decisionsChanged, this, [this] {
-        if (m_routing->page() == ContentRouting::Page::decisions)
-            countSection();
-    });
-    connect(m_store, &MeetingStore::deletedTodosChanged, this, [this] {
-        if (m_routing->page() == ContentRouting::Page::trash)
-            countSection();
-    });
-    connect(m_store, &MeetingStore::shelfCountsChanged, this, &ContentViewModel::countSection);
-    connect(m_routing, &ContentRouting::pageChanged, this, &ContentViewModel::countSection);
     // A failure that a key or a provider must mend offers its section from any page.
     connect(&SettingsLink::shared(), &SettingsLink::openRequested, this, &ContentViewModel::setSettingsSheet);
     setRecorder(recorder);
@@ -619,44 +604,4 @@ void ContentViewModel::onRecordingChanged()
         if (!m_windowNarrow)
             changeColumns(ColumnVisibility::all, true);
     }
-}
-
-// ---- Section pages
-
-void ContentViewModel::countSection()
-{
-    int count = 0;
-    switch (m_routing->page()) {
-    case ContentRouting::Page::taccuino:
-        count = m_store->taccuinoCount();
-        break;
-    case ContentRouting::Page::actions:
-        count = m_store->openActionCount();
-        break;
-    case ContentRouting::Page::decisions:
-        count = int(m_store->decisions().size());
-        break;
-    case ContentRouting::Page::people:
-        count = int(m_store->actionOwners().size());
-        break;
-    case ContentRouting::Page::shared:
-        count = int(std::count_if(m_store->meetings().cbegin(), m_store->meetings().cend(), [](const Meeting &m) {
-            return m.publishedURL.has_value();
-        }));
-        break;
-    case ContentRouting::Page::trash:
-        count = m_store->trashCount() + int(m_store->deletedTodos().size());
-        break;
-    case ContentRouting::Page::folder: {
-        // Counted where they stand: a copy of a large project's meetings on every change costs a frame.
-        const QString project = m_routing->selPayload();
-        count = int(std::count_if(m_store->meetings().cbegin(), m_store->meetings().cend(), [&](const Meeting &m) {
-            return m.folderName == project;
-        }));
-        break;
-    }
-    default:
-        break;
-    }
-    assign(m_sectionCount, count, &ContentViewModel::sectionCountChanged);
 }

@@ -5,6 +5,7 @@
 #include "ui/window/ContentContext.h"
 #include "ui/window/ContentRouting.h"
 #include "ui/window/RenameTarget.h"
+#include "ui/window/SectionCounts.h"
 #include "ui/window/Selection.h"
 
 #include <QObject>
@@ -52,6 +53,8 @@ class ContentViewModel : public QObject
 
     // What the window shows and the way back (ContentRouting).
     Q_PROPERTY(ContentRouting *routing READ routing CONSTANT)
+    // How many items the section page shown holds (SectionCounts).
+    Q_PROPERTY(SectionCounts *counts READ counts CONSTANT)
 
     Q_PROPERTY(QString settingsSheet READ settingsSheet WRITE setSettingsSheet NOTIFY settingsSheetChanged)
     Q_PROPERTY(bool showNewFolder READ showNewFolder WRITE setShowNewFolder NOTIFY showNewFolderChanged)
@@ -94,8 +97,6 @@ class ContentViewModel : public QObject
     Q_PROPERTY(bool sidebarVisible READ sidebarVisible NOTIFY columnVisibilityChanged)
     Q_PROPERTY(bool focusCollapsed READ focusCollapsed NOTIFY focusCollapsedChanged)
     Q_PROPERTY(bool windowNarrow READ windowNarrow NOTIFY windowNarrowChanged)
-
-    Q_PROPERTY(int sectionCount READ sectionCount NOTIFY sectionCountChanged)
 
 public:
     // Which columns of the split view show.
@@ -160,6 +161,7 @@ public:
     [[nodiscard]] CallJoiner *callJoiner() const { return m_callJoiner; }
     [[nodiscard]] SelectionBarModel *selectionBar() const { return m_selectionBar; }
     [[nodiscard]] ContentRouting *routing() const { return m_routing; }
+    [[nodiscard]] SectionCounts *counts() const { return m_counts; }
 
     // ---- The pages' callbacks
     // A question across all meetings: a text is handed to that page to be asked at once.
@@ -337,10 +339,6 @@ public:
     // The split view's own sidebar button.
     Q_INVOKABLE void toggleSidebar();
 
-    // ---- Detail router
-    // For the pages still to come: how many items the section holds.
-    [[nodiscard]] int sectionCount() const { return m_sectionCount; }
-
 Q_SIGNALS:
     void recorderChanged();
     void syncEngineChanged();
@@ -377,14 +375,12 @@ Q_SIGNALS:
     void columnVisibilityChanged();
     void focusCollapsedChanged();
     void windowNarrowChanged();
-    void sectionCountChanged();
     void presentationChanged();
 
 private:
     void requestSyncPass();
     template <typename T> void assign(T &field, const T &value, void (ContentViewModel::*changed)());
     [[nodiscard]] std::optional<Meeting> findMeeting(const QString &id) const { return m_context->findMeeting(id); }
-    void countSection();
     void onRecordingChanged();
     void onFoldersChanged();
     void onSessionFinalized(const QString &meetingID);
@@ -410,6 +406,7 @@ private:
     CallJoiner *m_callJoiner;
     SelectionBarModel *m_selectionBar;
     ContentRouting *m_routing;
+    SectionCounts *m_counts;
     // The previous values the change handlers compare with.
     bool m_wasRecording = false;
     bool m_wasLive = false;
@@ -457,6 +454,4 @@ private:
     Presentation m_presentation = Presentation::none;
     QSet<Presentation> m_hosted;
     QSet<Presentation> m_externallyWanted;
-
-    int m_sectionCount = 0;
 };

@@ -31,8 +31,8 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             color: ThemeManager.secondaryLabel
             font.pixelSize: 15
-            visible: page.view ? page.view.sectionCount > 0 : false
-            text: page.view ? qsTr("%n elementi", "", page.view.sectionCount) : ""
+            visible: page.view ? page.view.counts.sectionCount > 0 : false
+            text: page.view ? qsTr("%n elementi", "", page.view.counts.sectionCount) : ""
         }
     }
 }

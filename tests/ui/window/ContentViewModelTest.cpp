@@ -153,22 +153,6 @@ TEST_F(ContentViewModelTest, ARecorderAlreadyRecordingAtStartIsNoChange)
     EXPECT_FALSE(late.focusCollapsed());
 }
 
-TEST_F(ContentViewModelTest, SectionsStillToComeShowTheirTitleAndCount)
-{
-    view->routing()->openProject(QStringLiteral("Acme"));
-    EXPECT_EQ(view->routing()->sectionTitle(), QStringLiteral("Acme"));
-    EXPECT_EQ(view->sectionCount(), 1);
-    view->routing()->openSection(Kind::shared);
-    EXPECT_EQ(view->routing()->sectionTitle(), QStringLiteral("Condivise"));
-    EXPECT_EQ(view->sectionCount(), 0);
-    writeFile(root + QStringLiteral("/2026-03-01_09-00-00/meta.json"),
-        R"({"title":"Debrief","publishedURL":"https://x.example/p#k"})");
-    QSignalSpy counted(view.get(), &ContentViewModel::sectionCountChanged);
-    MeetingStore::shared().reload();
-    EXPECT_EQ(view->sectionCount(), 1);
-    EXPECT_EQ(counted.count(), 1);
-}
-
 TEST_F(ContentViewModelTest, AskingAcrossAllMeetingsHandsOnlyATextOn)
 {
     view->askAcrossAll(QString());
@@ -473,5 +457,5 @@ TEST_F(ContentViewModelTest, TheStoppedMeetingShowsAtOnceAndItsDecisionsCount)
     Q_EMIT model->sessionFinalized(id);
     EXPECT_EQ(MeetingStore::shared().decisions().size(), before + 2);
     view->routing()->openSection(Kind::decisions);
-    EXPECT_EQ(view->sectionCount(), int(before + 2));
+    EXPECT_EQ(view->counts()->sectionCount(), int(before + 2));
 }
