@@ -1515,7 +1515,7 @@
     </message>
 </context>
 <context>
-    <name>ContentViewModel</name>
+    <name>ContentSheets</name>
     <message>
         <source>Audio e video</source>
         <translation>Audio and video</translation>

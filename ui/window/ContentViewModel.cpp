@@ -3,21 +3,19 @@
 #include "Core/ai/questions/AskAllModel.h"
 #include "Core/ai/questions/CompareModel.h"
 #include "Core/base/Defaults.h"
-#include "Core/files/Storage.h"
+#include "Core/base/TextKit.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/services/CalendarStore.h"
 #include "Core/store/CalEvent.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncEngine.h"
 #include "maintenance/WhatsNew.h"
-#include "ui/theme/SettingsLink.h"
 #include "ui/window/CallJoiner.h"
 #include "ui/window/SectionCounts.h"
 #include "ui/window/SelectionBarModel.h"
 #include "ui/window/WindowKeys.h"
 
 #include <QGuiApplication>
-#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QCoro/QCoroFuture>
@@ -77,15 +75,11 @@ ContentViewModel::ContentViewModel(MeetingStore &store, RecorderModel *recorder,
     , m_selectionBar(new SelectionBarModel(*this))
     , m_routing(new ContentRouting(*m_context, this))
     , m_counts(new SectionCounts(store, *m_routing, this))
+    , m_sheets(new ContentSheets(*m_context, *m_routing, this))
 {
-    watchPresentations();
     m_askAllModel->setEventsSource(s_questionEvents);
     m_askAllModel->setProfile(s_questionProfile);
     connect(m_store, &MeetingStore::foldersChanged, this, &ContentViewModel::onFoldersChanged);
-    // A new storage root (the notes moved, another folder chosen) holds recordings of its own.
-    connect(m_store, &MeetingStore::meetingsReloaded, this, &ContentViewModel::refreshInterruptedIfRootChanged);
-    // A failure that a key or a provider must mend offers its section from any page.
-    connect(&SettingsLink::shared(), &SettingsLink::openRequested, this, &ContentViewModel::setSettingsSheet);
     setRecorder(recorder);
 }
 
@@ -113,13 +107,6 @@ void ContentViewModel::setRecorder(RecorderModel *recorder)
         connect(recorder, &RecorderModel::isRecordingChanged, this, &ContentViewModel::onRecordingChanged);
         connect(recorder, &RecorderModel::isLiveSessionChanged, this, &ContentViewModel::onLiveSessionChanged);
         connect(recorder, &RecorderModel::sessionFinalized, this, &ContentViewModel::onSessionFinalized);
-        connect(recorder, &RecorderModel::statusChanged, this, &ContentViewModel::linkImportNoteChanged);
-        connect(recorder, &RecorderModel::isDownloadingLinkChanged, this, &ContentViewModel::linkImportNoteChanged);
-        for (auto changed : {&RecorderModel::askHowItsGoingChanged,
-                 &RecorderModel::importErrorChanged,
-                 &RecorderModel::recoverErrorChanged,
-                 &RecorderModel::noteErrorChanged})
-            connect(recorder, changed, this, &ContentViewModel::updatePresentation);
     }
     Q_EMIT recorderChanged();
 }
@@ -203,10 +190,10 @@ void ContentViewModel::appeared()
     expandFolders();
     // The news wait until the onboarding is done, and never show beside it.
     if (!defaults.boolean(WindowKeys::didCompleteOnboarding.name()).value_or(false))
-        setShowOnboarding(true);
-    else if (!m_showOnboarding && WhatsNew::shouldShow())
-        setShowWhatsNew(true);
-    refreshInterrupted();
+        m_sheets->setShowOnboarding(true);
+    else if (!m_sheets->showOnboarding() && WhatsNew::shouldShow())
+        m_sheets->setShowWhatsNew(true);
+    m_sheets->refreshInterrupted();
 }
 
 void ContentViewModel::becameActive()
@@ -215,7 +202,7 @@ void ContentViewModel::becameActive()
         m_calendar->loadIfAuthorized();
     (void)reloadIfChanged();
     requestSyncPass();
-    refreshInterruptedIfRootChanged();
+    m_sheets->refreshInterruptedIfRootChanged();
 }
 
 QCoro::Task<void> ContentViewModel::reloadIfChanged()
@@ -231,12 +218,6 @@ QCoro::Task<void> ContentViewModel::reloadIfChanged()
     const bool changed = co_await look;
     if (self && store && changed)
         store->reloadInBackground(true);
-}
-
-void ContentViewModel::refreshInterruptedIfRootChanged()
-{
-    if (Storage::recordingsDirectory() != m_interruptedRoot)
-        refreshInterrupted();
 }
 
 SyncEngine *ContentViewModel::syncEngine() const
@@ -291,48 +272,8 @@ void ContentViewModel::onLiveSessionChanged()
         // The stopped meeting's folder is listed now, so its page (transcribing) shows at once
         // rather than the empty page until the note is finalised.
         m_store->reload();
-        refreshInterrupted();
+        m_sheets->refreshInterrupted();
     }
-}
-
-void ContentViewModel::refreshInterrupted()
-{
-    // Several asks in one turn (the appearance's reload and the appearance itself) look once.
-    m_interruptedRoot = Storage::recordingsDirectory();
-    if (m_interruptedQueued)
-        return;
-    m_interruptedQueued = true;
-    QTimer::singleShot(0, this, &ContentViewModel::checkInterrupted);
-}
-
-bool ContentViewModel::mayOfferInterrupted() const
-{
-    if (recorder()) {
-        if (recorder()->isLiveSession())
-            return false;
-        if (!recorder()->recoverError().isEmpty() || !recorder()->importError().isEmpty()
-            || !recorder()->noteError().isEmpty())
-            return false;
-    }
-    return !m_recovering;
-}
-
-void ContentViewModel::checkInterrupted()
-{
-    m_interruptedQueued = false;
-    if (mayOfferInterrupted())
-        (void)scanInterrupted(++m_interruptedScan);
-}
-
-QCoro::Task<void> ContentViewModel::scanInterrupted(quint64 ticket)
-{
-    // A large library takes long to look through: the folders are read off the main thread.
-    const QPointer<ContentViewModel> self(this);
-    const QStringList found = co_await MeetingStore::interruptedSessionsOffThread();
-    // A later look, or what blocks an offer now, wins over this answer.
-    if (!self || ticket != m_interruptedScan || !mayOfferInterrupted())
-        co_return;
-    setRecoverable(found);
 }
 
 void ContentViewModel::refresh()
@@ -344,58 +285,6 @@ void ContentViewModel::refresh()
 }
 
 // ---- Sheets, typed texts and pending items
-
-void ContentViewModel::setSettingsSheet(const QString &section)
-{
-    assign(m_settingsSheet, section, &ContentViewModel::settingsSheetChanged);
-}
-
-void ContentViewModel::setShowNewFolder(bool value)
-{
-    assign(m_showNewFolder, value, &ContentViewModel::showNewFolderChanged);
-}
-
-void ContentViewModel::setShowAudioImporter(bool value)
-{
-    assign(m_showAudioImporter, value, &ContentViewModel::showAudioImporterChanged);
-}
-
-void ContentViewModel::setShowLinkImport(bool value)
-{
-    if (value == m_showLinkImport)
-        return;
-    // How a stop ended is told once, in the sheet where it was asked.
-    if (m_linkImportCancelled) {
-        m_linkImportCancelled = false;
-        Q_EMIT linkImportNoteChanged();
-    }
-    assign(m_showLinkImport, value, &ContentViewModel::showLinkImportChanged);
-}
-
-void ContentViewModel::setLinkToImport(const QString &value)
-{
-    assign(m_linkToImport, value, &ContentViewModel::linkToImportChanged);
-}
-
-void ContentViewModel::setNewFolderName(const QString &value)
-{
-    assign(m_newFolderName, value, &ContentViewModel::newFolderNameChanged);
-}
-
-void ContentViewModel::setShowNewNote(bool value)
-{
-    assign(m_showNewNote, value, &ContentViewModel::showNewNoteChanged);
-}
-
-void ContentViewModel::setNewNoteTitle(const QString &value)
-{
-    assign(m_newNoteTitle, value, &ContentViewModel::newNoteTitleChanged);
-}
-
-void ContentViewModel::setNewNoteFolder(const QString &value)
-{
-    assign(m_newNoteFolder, value, &ContentViewModel::newNoteFolderChanged);
-}
 
 QStringList ContentViewModel::expandedFolders() const
 {
@@ -442,54 +331,6 @@ void ContentViewModel::setSearchFocused(bool value)
     assign(m_searchFocused, value, &ContentViewModel::searchFocusedChanged);
 }
 
-void ContentViewModel::setRenameTarget(const RenameTarget &target)
-{
-    assign(m_renameTarget, target, &ContentViewModel::renameTargetChanged);
-}
-
-void ContentViewModel::renameMeeting(const QString &meetingID)
-{
-    if (const auto meeting = findMeeting(meetingID))
-        setRenameTarget(RenameTarget::forMeeting(*meeting));
-}
-
-void ContentViewModel::renameFolder(const QString &name)
-{
-    setRenameTarget(RenameTarget::forFolder(name));
-}
-
-void ContentViewModel::setRenameText(const QString &value)
-{
-    assign(m_renameText, value, &ContentViewModel::renameTextChanged);
-}
-
-void ContentViewModel::setPendingDelete(const std::optional<Meeting> &meeting)
-{
-    assign(m_pendingDelete, meeting, &ContentViewModel::pendingDeleteChanged);
-}
-
-void ContentViewModel::askToDelete(const QString &meetingID)
-{
-    if (const auto meeting = findMeeting(meetingID))
-        setPendingDelete(meeting);
-}
-
-void ContentViewModel::setFolderToDelete(const QString &value)
-{
-    assign(m_folderToDelete, value, &ContentViewModel::folderToDeleteChanged);
-}
-
-void ContentViewModel::setShareToDisable(const std::optional<Meeting> &meeting)
-{
-    assign(m_shareToDisable, meeting, &ContentViewModel::shareToDisableChanged);
-}
-
-void ContentViewModel::askToDisableShare(const QString &meetingID)
-{
-    if (const auto meeting = findMeeting(meetingID))
-        setShareToDisable(meeting);
-}
-
 void ContentViewModel::setSelecting(bool value)
 {
     assign(m_selecting, value, &ContentViewModel::selectingChanged);
@@ -515,21 +356,6 @@ void ContentViewModel::setChosen(const QString &meetingID, bool chosen)
     assign(m_selectedIDs, next, &ContentViewModel::selectedIDsChanged);
 }
 
-void ContentViewModel::setConfirmTrashSelected(bool value)
-{
-    assign(m_confirmTrashSelected, value, &ContentViewModel::confirmTrashSelectedChanged);
-}
-
-void ContentViewModel::setShowWhatsNew(bool value)
-{
-    assign(m_showWhatsNew, value, &ContentViewModel::showWhatsNewChanged);
-}
-
-void ContentViewModel::setShowOnboarding(bool value)
-{
-    assign(m_showOnboarding, value, &ContentViewModel::showOnboardingChanged);
-}
-
 void ContentViewModel::setDropTargetFolder(const QString &value)
 {
     assign(m_dropTargetFolder, value, &ContentViewModel::dropTargetFolderChanged);
@@ -538,16 +364,6 @@ void ContentViewModel::setDropTargetFolder(const QString &value)
 void ContentViewModel::setDropTargetRoot(bool value)
 {
     assign(m_dropTargetRoot, value, &ContentViewModel::dropTargetRootChanged);
-}
-
-void ContentViewModel::setRecoverable(const QStringList &folders)
-{
-    assign(m_recoverable, folders, &ContentViewModel::recoverableChanged);
-}
-
-void ContentViewModel::setRecovering(bool value)
-{
-    assign(m_recovering, value, &ContentViewModel::recoveringChanged);
 }
 
 // ---- Columns
@@ -604,4 +420,72 @@ void ContentViewModel::onRecordingChanged()
         if (!m_windowNarrow)
             changeColumns(ColumnVisibility::all, true);
     }
+}
+
+namespace {
+
+// Each runs on its own after the caller has returned; only what it holds survives the waits.
+QCoro::Task<void> importLink(QPointer<RecorderModel> recorder, QString link)
+{
+    if (recorder)
+        co_await recorder->importAudioFromLink(std::move(link));
+}
+
+QCoro::Task<void> importPath(QPointer<RecorderModel> recorder, QString path)
+{
+    // The result is not needed: a finished import selects its meeting, a failed one alerts.
+    if (recorder)
+        (void)co_await recorder->importAudio(std::move(path));
+}
+
+} // namespace
+
+// ---- The sheets' actions
+
+void ContentViewModel::createFolder()
+{
+    const QString name = TextKit::trimWhitespaceAndNewlines(m_sheets->newFolderName());
+    if (name.isEmpty())
+        return;
+    // The store ignores a name a project already has, in any letter case; the sheet closes anyway.
+    (void)m_store->createFolder(name);
+    m_sheets->setShowNewFolder(false);
+}
+
+bool ContentViewModel::createNote()
+{
+    const QString title = TextKit::trimWhitespaceAndNewlines(m_sheets->newNoteTitle());
+    if (title.isEmpty())
+        return false;
+    std::expected<Meeting, StoreError> draft;
+    {
+        // The draft and its project cost one reload together.
+        MeetingStore::Batch batch(*m_store);
+        draft = m_store->newDraft(title);
+        if (draft && !m_sheets->newNoteFolder().isEmpty())
+            (void)m_store->assign(*draft, m_sheets->newNoteFolder());
+    }
+    if (!draft)
+        return false; // the store has logged why; the sheet keeps the title for another try
+    m_sheets->setShowNewNote(false);
+    m_routing->openMeeting(draft->id);
+    return true;
+}
+
+void ContentViewModel::startLinkImport()
+{
+    const QString link = TextKit::trimWhitespaceAndNewlines(m_sheets->linkToImport());
+    if (link.isEmpty())
+        return;
+    m_sheets->setShowLinkImport(false);
+    m_sheets->setLinkToImport({});
+    // The recorder checks the link and reports on its status line and through its import error.
+    (void)importLink(recorder(), link);
+}
+
+void ContentViewModel::importFile(const QUrl &file)
+{
+    if (!file.isLocalFile() || file.toLocalFile().isEmpty())
+        return;
+    (void)importPath(recorder(), file.toLocalFile());
 }

@@ -4,6 +4,7 @@
 #include "Core/store/Meeting.h"
 #include "ui/window/ContentContext.h"
 #include "ui/window/ContentRouting.h"
+#include "ui/window/ContentSheets.h"
 #include "ui/window/RenameTarget.h"
 #include "ui/window/SectionCounts.h"
 #include "ui/window/Selection.h"
@@ -46,52 +47,25 @@ class ContentViewModel : public QObject
     Q_PROPERTY(CompareModel *compareModel READ compareModel CONSTANT)
     Q_PROPERTY(CallJoiner *callJoiner READ callJoiner CONSTANT)
     Q_PROPERTY(SelectionBarModel *selectionBar READ selectionBar CONSTANT)
-    Q_PROPERTY(Presentation presentation READ presentation NOTIFY presentationChanged)
-    Q_PROPERTY(QString presentationName READ presentationName NOTIFY presentationChanged)
-    Q_PROPERTY(QString supportAddress READ supportAddress CONSTANT)
     Q_PROPERTY(bool columnAnimation READ columnAnimation NOTIFY columnVisibilityChanged)
 
     // What the window shows and the way back (ContentRouting).
     Q_PROPERTY(ContentRouting *routing READ routing CONSTANT)
     // How many items the section page shown holds (SectionCounts).
     Q_PROPERTY(SectionCounts *counts READ counts CONSTANT)
+    // The sheets and alerts, one showing at a time (ContentSheets).
+    Q_PROPERTY(ContentSheets *sheets READ sheets CONSTANT)
 
-    Q_PROPERTY(QString settingsSheet READ settingsSheet WRITE setSettingsSheet NOTIFY settingsSheetChanged)
-    Q_PROPERTY(bool showNewFolder READ showNewFolder WRITE setShowNewFolder NOTIFY showNewFolderChanged)
-    Q_PROPERTY(bool showAudioImporter READ showAudioImporter WRITE setShowAudioImporter NOTIFY showAudioImporterChanged)
-    Q_PROPERTY(bool showLinkImport READ showLinkImport WRITE setShowLinkImport NOTIFY showLinkImportChanged)
-    Q_PROPERTY(QString linkToImport READ linkToImport WRITE setLinkToImport NOTIFY linkToImportChanged)
-    Q_PROPERTY(bool linkDownloading READ linkDownloading NOTIFY linkImportNoteChanged)
-    Q_PROPERTY(QString linkImportNote READ linkImportNote NOTIFY linkImportNoteChanged)
-    Q_PROPERTY(QString newFolderName READ newFolderName WRITE setNewFolderName NOTIFY newFolderNameChanged)
-    Q_PROPERTY(bool showNewNote READ showNewNote WRITE setShowNewNote NOTIFY showNewNoteChanged)
-    Q_PROPERTY(QString newNoteTitle READ newNoteTitle WRITE setNewNoteTitle NOTIFY newNoteTitleChanged)
-    Q_PROPERTY(QString newNoteFolder READ newNoteFolder WRITE setNewNoteFolder NOTIFY newNoteFolderChanged)
     Q_PROPERTY(QStringList expandedFolders READ expandedFolders WRITE setExpandedFolders NOTIFY expandedFoldersChanged)
     Q_PROPERTY(bool showAllFolders READ showAllFolders WRITE setShowAllFolders NOTIFY showAllFoldersChanged)
     Q_PROPERTY(QString draggingFolder READ draggingFolder WRITE setDraggingFolder NOTIFY draggingFolderChanged)
     Q_PROPERTY(QString hoveredFolder READ hoveredFolder WRITE setHoveredFolder NOTIFY hoveredFolderChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(bool searchFocused READ searchFocused WRITE setSearchFocused NOTIFY searchFocusedChanged)
-    Q_PROPERTY(RenameTarget renameTarget READ renameTarget WRITE setRenameTarget NOTIFY renameTargetChanged)
-    Q_PROPERTY(QString renameText READ renameText WRITE setRenameText NOTIFY renameTextChanged)
-    Q_PROPERTY(bool hasPendingDelete READ hasPendingDelete NOTIFY pendingDeleteChanged)
-    Q_PROPERTY(QString pendingDeleteID READ pendingDeleteID NOTIFY pendingDeleteChanged)
-    Q_PROPERTY(QString pendingDeleteTitle READ pendingDeleteTitle NOTIFY pendingDeleteChanged)
-    Q_PROPERTY(QString folderToDelete READ folderToDelete WRITE setFolderToDelete NOTIFY folderToDeleteChanged)
-    Q_PROPERTY(bool hasShareToDisable READ hasShareToDisable NOTIFY shareToDisableChanged)
-    Q_PROPERTY(QString shareToDisableID READ shareToDisableID NOTIFY shareToDisableChanged)
-    Q_PROPERTY(QString shareToDisableTitle READ shareToDisableTitle NOTIFY shareToDisableChanged)
     Q_PROPERTY(bool selecting READ selecting WRITE setSelecting NOTIFY selectingChanged)
     Q_PROPERTY(QStringList selectedIDs READ selectedIDs WRITE setSelectedIDs NOTIFY selectedIDsChanged)
-    Q_PROPERTY(bool confirmTrashSelected READ confirmTrashSelected WRITE setConfirmTrashSelected NOTIFY
-            confirmTrashSelectedChanged)
-    Q_PROPERTY(bool showWhatsNew READ showWhatsNew WRITE setShowWhatsNew NOTIFY showWhatsNewChanged)
-    Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
     Q_PROPERTY(QString dropTargetFolder READ dropTargetFolder WRITE setDropTargetFolder NOTIFY dropTargetFolderChanged)
     Q_PROPERTY(bool dropTargetRoot READ dropTargetRoot WRITE setDropTargetRoot NOTIFY dropTargetRootChanged)
-    Q_PROPERTY(QStringList recoverable READ recoverable WRITE setRecoverable NOTIFY recoverableChanged)
-    Q_PROPERTY(bool recovering READ recovering WRITE setRecovering NOTIFY recoveringChanged)
     Q_PROPERTY(ColumnVisibility columnVisibility READ columnVisibility WRITE setColumnVisibility NOTIFY
             columnVisibilityChanged)
     Q_PROPERTY(bool sidebarVisible READ sidebarVisible NOTIFY columnVisibilityChanged)
@@ -105,31 +79,6 @@ public:
         detailOnly,
     };
     Q_ENUM(ColumnVisibility)
-
-    // The window's modal presentations in the order they queue: one shows at a time, and when it
-    // closes the first of the others that is wanted shows next.
-    enum class Presentation {
-        none,
-        settings,
-        feedback,
-        whatsNew,
-        onboarding,
-        newFolder,
-        newNote,
-        linkImport,
-        importError,
-        recoverError,
-        noteError,
-        audioImporter,
-        rename,
-        deleteProject,
-        disableShare,
-        update,
-        trashMeeting,
-        trashSelected,
-        interrupted,
-    };
-    Q_ENUM(Presentation)
 
     // The width under which the sidebar hides.
     static constexpr double narrowWidth = 700;
@@ -162,6 +111,7 @@ public:
     [[nodiscard]] SelectionBarModel *selectionBar() const { return m_selectionBar; }
     [[nodiscard]] ContentRouting *routing() const { return m_routing; }
     [[nodiscard]] SectionCounts *counts() const { return m_counts; }
+    [[nodiscard]] ContentSheets *sheets() const { return m_sheets; }
 
     // ---- The pages' callbacks
     // A question across all meetings: a text is handed to that page to be asked at once.
@@ -181,36 +131,10 @@ public:
     Q_INVOKABLE void becameActive();
     // The search command: the sidebar's search field takes the keyboard focus.
     Q_INVOKABLE void focusSearch() { setSearchFocused(true); }
-    // Looks for interrupted recordings once the current turn ends.
-    Q_INVOKABLE void refreshInterrupted();
     // The toolbar's refresh: the storage root and the calendar read again, and a sync pass.
     Q_INVOKABLE void refresh();
 
-    // ---- Sheets, typed texts and pending items
-    [[nodiscard]] QString settingsSheet() const { return m_settingsSheet; }
-    void setSettingsSheet(const QString &section);
-    [[nodiscard]] bool showNewFolder() const { return m_showNewFolder; }
-    void setShowNewFolder(bool value);
-    [[nodiscard]] bool showAudioImporter() const { return m_showAudioImporter; }
-    void setShowAudioImporter(bool value);
-    [[nodiscard]] bool showLinkImport() const { return m_showLinkImport; }
-    void setShowLinkImport(bool value);
-    [[nodiscard]] QString linkToImport() const { return m_linkToImport; }
-    void setLinkToImport(const QString &value);
-    // A link import still downloading: the link sheet opened meanwhile offers to stop it.
-    [[nodiscard]] bool linkDownloading() const;
-    // What the link sheet says of the download: its progress while it runs, then how a stop
-    // asked here ended; empty otherwise.
-    [[nodiscard]] QString linkImportNote() const;
-    [[nodiscard]] QString newFolderName() const { return m_newFolderName; }
-    void setNewFolderName(const QString &value);
-    [[nodiscard]] bool showNewNote() const { return m_showNewNote; }
-    void setShowNewNote(bool value);
-    [[nodiscard]] QString newNoteTitle() const { return m_newNoteTitle; }
-    void setNewNoteTitle(const QString &value);
-    [[nodiscard]] QString newNoteFolder() const { return m_newNoteFolder; }
-    void setNewNoteFolder(const QString &value);
-
+    // ---- The sidebar's fields
     // A set of project names, listed sorted.
     [[nodiscard]] QStringList expandedFolders() const;
     void setExpandedFolders(const QStringList &names);
@@ -228,31 +152,6 @@ public:
 
     [[nodiscard]] bool searchFocused() const { return m_searchFocused; }
     void setSearchFocused(bool value);
-    [[nodiscard]] RenameTarget renameTarget() const { return m_renameTarget; }
-    void setRenameTarget(const RenameTarget &target);
-    Q_INVOKABLE void renameMeeting(const QString &meetingID);
-    Q_INVOKABLE void renameFolder(const QString &name);
-    Q_INVOKABLE void closeRename() { setRenameTarget({}); }
-    [[nodiscard]] QString renameText() const { return m_renameText; }
-    void setRenameText(const QString &value);
-
-    [[nodiscard]] const std::optional<Meeting> &pendingDelete() const { return m_pendingDelete; }
-    [[nodiscard]] bool hasPendingDelete() const { return m_pendingDelete.has_value(); }
-    [[nodiscard]] QString pendingDeleteID() const { return m_pendingDelete ? m_pendingDelete->id : QString(); }
-    [[nodiscard]] QString pendingDeleteTitle() const { return m_pendingDelete ? m_pendingDelete->title : QString(); }
-    void setPendingDelete(const std::optional<Meeting> &meeting);
-    // The meeting of that id in the store; an unknown id leaves nothing pending.
-    Q_INVOKABLE void askToDelete(const QString &meetingID);
-    Q_INVOKABLE void clearPendingDelete() { setPendingDelete(std::nullopt); }
-    [[nodiscard]] QString folderToDelete() const { return m_folderToDelete; }
-    void setFolderToDelete(const QString &value);
-    [[nodiscard]] const std::optional<Meeting> &shareToDisable() const { return m_shareToDisable; }
-    [[nodiscard]] bool hasShareToDisable() const { return m_shareToDisable.has_value(); }
-    [[nodiscard]] QString shareToDisableID() const { return m_shareToDisable ? m_shareToDisable->id : QString(); }
-    [[nodiscard]] QString shareToDisableTitle() const { return m_shareToDisable ? m_shareToDisable->title : QString(); }
-    void setShareToDisable(const std::optional<Meeting> &meeting);
-    Q_INVOKABLE void askToDisableShare(const QString &meetingID);
-    Q_INVOKABLE void clearShareToDisable() { setShareToDisable(std::nullopt); }
 
     [[nodiscard]] bool selecting() const { return m_selecting; }
     void setSelecting(bool value);
@@ -265,48 +164,12 @@ public:
         return m_selectedIDs.contains(meetingID);
     }
     Q_INVOKABLE void setChosen(const QString &meetingID, bool chosen);
-    [[nodiscard]] bool confirmTrashSelected() const { return m_confirmTrashSelected; }
-    void setConfirmTrashSelected(bool value);
-    [[nodiscard]] bool showWhatsNew() const { return m_showWhatsNew; }
-    void setShowWhatsNew(bool value);
-    [[nodiscard]] bool showOnboarding() const { return m_showOnboarding; }
-    void setShowOnboarding(bool value);
     [[nodiscard]] QString dropTargetFolder() const { return m_dropTargetFolder; }
     void setDropTargetFolder(const QString &value);
     [[nodiscard]] bool dropTargetRoot() const { return m_dropTargetRoot; }
     void setDropTargetRoot(bool value);
-    // Folder locations of interrupted recordings offered for completion.
-    [[nodiscard]] QStringList recoverable() const { return m_recoverable; }
-    void setRecoverable(const QStringList &folders);
-    [[nodiscard]] bool recovering() const { return m_recovering; }
-    void setRecovering(bool value);
 
-    // ---- Presentations (ContentViewSheets.cpp)
-    // The one showing; none while nothing is wanted.
-    [[nodiscard]] Presentation presentation() const { return m_presentation; }
-    // Its name, as QML compares it: "settings", "newFolder", "interrupted", …; empty for none.
-    [[nodiscard]] QString presentationName() const;
-    [[nodiscard]] static std::optional<Presentation> presentationNamed(const QString &name);
-    // Whether its driving field (or the recorder's value) asks for it now.
-    [[nodiscard]] bool wants(Presentation presentation) const;
-    // The settings, feedback, what's-new and onboarding sheets queue only once a view is there to
-    // show them, so no empty sheet appears; whoever hosts one says so.
-    Q_INVOKABLE void setHosted(ContentViewModel::Presentation presentation, bool hosted);
-    // For a presentation driven from outside the window's state (the update sheet).
-    Q_INVOKABLE void setExternallyWanted(ContentViewModel::Presentation presentation, bool wanted);
-    // Closing it any way: resets the value that drives it (the interrupted recordings' alert
-    // closed without "Completa" is "Ignora"; the what's-new sheet stores the version seen).
-    Q_INVOKABLE void dismiss(ContentViewModel::Presentation presentation);
-    // The same by name; the hosted and externally wanted rows too, for QML.
-    Q_INVOKABLE void dismissNamed(const QString &name);
-    Q_INVOKABLE void setHostedNamed(const QString &name, bool hosted);
-    Q_INVOKABLE void setExternallyWantedNamed(const QString &name, bool wanted);
-
-    // The address the feedback sheet offers, fixed when the application is built.
-    [[nodiscard]] static QString supportAddress();
-
-    // Whether a typed name can be confirmed: not empty once spaces and tabs are trimmed.
-    Q_INVOKABLE [[nodiscard]] static bool canConfirm(const QString &text);
+    // ---- The sheets' actions
     // Trims spaces and line breaks; a blank name does nothing and leaves the sheet open.
     Q_INVOKABLE void createFolder();
     // A prepared meeting in the chosen project, opened; false, and the sheet stays open with
@@ -314,16 +177,8 @@ public:
     Q_INVOKABLE bool createNote();
     // Closes the sheet, empties the link and hands it to the recorder, which reports the rest.
     Q_INVOKABLE void startLinkImport();
-    // Stops the link download under way; the sheet stays open and says how it ended.
-    Q_INVOKABLE void cancelLinkImport();
     // The file picker's choice handed to the recorder; an empty choice does nothing.
     Q_INVOKABLE void importFile(const QUrl &file);
-    // The picker's filters: the platform's audio and video types by their name patterns.
-    Q_INVOKABLE [[nodiscard]] static QStringList audioNameFilters();
-    // "Completa": every offered folder recovered in turn, `recovering` held until the last.
-    Q_INVOKABLE void completeInterrupted();
-    // "Ignora": the offered folders are never offered again.
-    Q_INVOKABLE void ignoreInterrupted();
 
     // ---- Columns
     [[nodiscard]] ColumnVisibility columnVisibility() const { return m_columnVisibility; }
@@ -342,40 +197,19 @@ public:
 Q_SIGNALS:
     void recorderChanged();
     void syncEngineChanged();
-    void settingsSheetChanged();
-    void showNewFolderChanged();
-    void showAudioImporterChanged();
-    void showLinkImportChanged();
-    void linkToImportChanged();
-    void linkImportNoteChanged();
-    void newFolderNameChanged();
-    void showNewNoteChanged();
-    void newNoteTitleChanged();
-    void newNoteFolderChanged();
     void expandedFoldersChanged();
     void showAllFoldersChanged();
     void draggingFolderChanged();
     void hoveredFolderChanged();
     void searchTextChanged();
     void searchFocusedChanged();
-    void renameTargetChanged();
-    void renameTextChanged();
-    void pendingDeleteChanged();
-    void folderToDeleteChanged();
-    void shareToDisableChanged();
     void selectingChanged();
     void selectedIDsChanged();
-    void confirmTrashSelectedChanged();
-    void showWhatsNewChanged();
-    void showOnboardingChanged();
     void dropTargetFolderChanged();
     void dropTargetRootChanged();
-    void recoverableChanged();
-    void recoveringChanged();
     void columnVisibilityChanged();
     void focusCollapsedChanged();
     void windowNarrowChanged();
-    void presentationChanged();
 
 private:
     void requestSyncPass();
@@ -388,14 +222,7 @@ private:
     void expandFolders();
     void reloadStore();
     QCoro::Task<void> reloadIfChanged();
-    void checkInterrupted();
-    // Looks for interrupted recordings when the storage root is not the one looked through last.
-    void refreshInterruptedIfRootChanged();
-    [[nodiscard]] bool mayOfferInterrupted() const;
-    QCoro::Task<void> scanInterrupted(quint64 ticket);
     void changeColumns(ColumnVisibility visibility, bool animated);
-    void watchPresentations();
-    void updatePresentation();
 
     ContentContext *m_context;
     MeetingStore *m_store;
@@ -407,51 +234,23 @@ private:
     SelectionBarModel *m_selectionBar;
     ContentRouting *m_routing;
     SectionCounts *m_counts;
+    ContentSheets *m_sheets;
     // The previous values the change handlers compare with.
     bool m_wasRecording = false;
     bool m_wasLive = false;
 
-    QString m_settingsSheet;
-    bool m_showNewFolder = false;
-    bool m_showAudioImporter = false;
-    bool m_showLinkImport = false;
-    QString m_linkToImport;
-    bool m_linkImportCancelled = false; // a stop was asked from the sheet now showing
-    QString m_newFolderName;
-    bool m_showNewNote = false;
-    QString m_newNoteTitle;
-    QString m_newNoteFolder;
     QSet<QString> m_expandedFolders;
     bool m_showAllFolders = false;
     QString m_draggingFolder;
     QString m_hoveredFolder;
     QString m_searchText;
     bool m_searchFocused = false;
-    RenameTarget m_renameTarget;
-    QString m_renameText;
-    std::optional<Meeting> m_pendingDelete;
-    QString m_folderToDelete;
-    std::optional<Meeting> m_shareToDisable;
     bool m_selecting = false;
     QSet<QString> m_selectedIDs;
-    bool m_confirmTrashSelected = false;
-    bool m_showWhatsNew = false;
-    bool m_showOnboarding = false;
     QString m_dropTargetFolder;
     bool m_dropTargetRoot = false;
-    QStringList m_recoverable;
-    bool m_recovering = false;
-    // The latest look for interrupted recordings; an older one's answer is dropped.
-    quint64 m_interruptedScan = 0;
-    // The storage root the last look was asked for, and whether one waits for the next turn.
-    QString m_interruptedRoot;
-    bool m_interruptedQueued = false;
     ColumnVisibility m_columnVisibility = ColumnVisibility::all;
     bool m_focusCollapsed = false;
     bool m_windowNarrow = false;
     bool m_columnAnimation = false;
-
-    Presentation m_presentation = Presentation::none;
-    QSet<Presentation> m_hosted;
-    QSet<Presentation> m_externallyWanted;
 };

@@ -10,7 +10,7 @@ SheetFrame {
     width: 360
     heading: qsTr("Nuovo progetto")
     confirmText: qsTr("Crea")
-    canConfirm: view !== null && view.canConfirm(view.newFolderName)
+    canConfirm: view !== null && view.sheets.canConfirm(view.sheets.newFolderName)
     onConfirmed: view.createFolder()
     onOpened: field.forceActiveFocus()
 
@@ -18,8 +18,8 @@ SheetFrame {
         id: field
         objectName: "newFolderField"
         placeholderText: qsTr("Nome (es. Caffè Aurora)")
-        text: sheet.view ? sheet.view.newFolderName : ""
-        onTextEdited: sheet.view.newFolderName = text
+        text: sheet.view ? sheet.view.sheets.newFolderName : ""
+        onTextEdited: sheet.view.sheets.newFolderName = text
         onAccepted: sheet.view.createFolder()
     }
 }

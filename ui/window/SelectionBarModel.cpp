@@ -192,7 +192,7 @@ QString SelectionBarModel::exportTo(const QUrl &folder)
 void SelectionBarModel::askToTrash()
 {
     if (count() > 0)
-        m_view.setConfirmTrashSelected(true);
+        m_view.sheets()->setConfirmTrashSelected(true);
 }
 
 void SelectionBarModel::trashSelected()
@@ -217,7 +217,7 @@ void SelectionBarModel::trashSelected()
             (void)store->trash(meeting);
         }
     }
-    m_view.setConfirmTrashSelected(false);
+    m_view.sheets()->setConfirmTrashSelected(false);
     end();
     if (!kept.isEmpty()) {
         LocalNotice::show(tr("Norvane · Incontri non spostati nel cestino"),

@@ -152,17 +152,17 @@ void SidebarHeaderModel::newNote()
 {
     if (!m_view)
         return;
-    m_view->setNewNoteTitle(QString());
-    m_view->setNewNoteFolder(QString());
-    m_view->setShowNewNote(true);
+    m_view->sheets()->setNewNoteTitle(QString());
+    m_view->sheets()->setNewNoteFolder(QString());
+    m_view->sheets()->setShowNewNote(true);
 }
 
 void SidebarHeaderModel::newProject()
 {
     if (!m_view)
         return;
-    m_view->setNewFolderName(QString());
-    m_view->setShowNewFolder(true);
+    m_view->sheets()->setNewFolderName(QString());
+    m_view->sheets()->setShowNewFolder(true);
 }
 
 void SidebarHeaderModel::startSelecting()

@@ -1487,8 +1487,8 @@ void SidebarModel::renameMeeting(const QString &meetingID)
     const std::optional<Meeting> meeting = findMeeting(meetingID);
     if (!meeting || !m_view)
         return;
-    m_view->setRenameText(meeting->title);
-    m_view->setRenameTarget(RenameTarget::forMeeting(*meeting));
+    m_view->sheets()->setRenameText(meeting->title);
+    m_view->sheets()->setRenameTarget(RenameTarget::forMeeting(*meeting));
 }
 
 void SidebarModel::moveMeeting(const QString &meetingID, const QString &project)
@@ -1525,7 +1525,7 @@ bool SidebarModel::openPage(const QString &meetingID)
 void SidebarModel::askToDisableShare(const QString &meetingID)
 {
     if (m_view)
-        m_view->askToDisableShare(meetingID);
+        m_view->sheets()->askToDisableShare(meetingID);
 }
 
 void SidebarModel::reveal(const QString &meetingID)
@@ -1541,7 +1541,7 @@ void SidebarModel::reveal(const QString &meetingID)
 void SidebarModel::askToTrash(const QString &meetingID)
 {
     if (m_view)
-        m_view->askToDelete(meetingID);
+        m_view->sheets()->askToDelete(meetingID);
 }
 
 // ---- Project menu
@@ -1570,14 +1570,14 @@ void SidebarModel::renameProject(const QString &project)
 {
     if (!m_view)
         return;
-    m_view->setRenameText(project);
-    m_view->setRenameTarget(RenameTarget::forFolder(project));
+    m_view->sheets()->setRenameText(project);
+    m_view->sheets()->setRenameTarget(RenameTarget::forFolder(project));
 }
 
 void SidebarModel::askToDeleteProject(const QString &project)
 {
     if (m_view)
-        m_view->setFolderToDelete(project);
+        m_view->sheets()->setFolderToDelete(project);
 }
 
 // ---- Confirmations
@@ -1591,35 +1591,35 @@ void SidebarModel::saveRename()
 {
     if (!m_view || !store())
         return;
-    const RenameTarget target = m_view->renameTarget();
+    const RenameTarget target = m_view->sheets()->renameTarget();
     if (target.isNone())
         return;
-    const QString name = TextKit::trimWhitespaceAndNewlines(m_view->renameText());
+    const QString name = TextKit::trimWhitespaceAndNewlines(m_view->sheets()->renameText());
     if (name.isEmpty())
         return;
     if (target.kind() == RenameTarget::Kind::folder)
         (void)store()->renameFolder(target.folderName(), name);
     else
         (void)store()->rename(target.meeting(), name);
-    m_view->setRenameTarget(RenameTarget());
+    m_view->sheets()->setRenameTarget(RenameTarget());
 }
 
 void SidebarModel::confirmDeleteProject()
 {
     if (!m_view || !store())
         return;
-    const QString name = m_view->folderToDelete();
+    const QString name = m_view->sheets()->folderToDelete();
     if (!name.isEmpty())
         (void)store()->deleteFolder(name);
-    m_view->setFolderToDelete(QString());
+    m_view->sheets()->setFolderToDelete(QString());
 }
 
 void SidebarModel::confirmDisableShare()
 {
     if (!m_view)
         return;
-    const std::optional<Meeting> meeting = m_view->shareToDisable();
-    m_view->clearShareToDisable();
+    const std::optional<Meeting> meeting = m_view->sheets()->shareToDisable();
+    m_view->sheets()->clearShareToDisable();
     if (meeting)
         unpublish(*meeting);
 }
@@ -1628,8 +1628,8 @@ bool SidebarModel::confirmTrash()
 {
     if (!m_view || !store())
         return false;
-    const std::optional<Meeting> meeting = m_view->pendingDelete();
-    m_view->clearPendingDelete();
+    const std::optional<Meeting> meeting = m_view->sheets()->pendingDelete();
+    m_view->sheets()->clearPendingDelete();
     if (!meeting)
         return false;
     // The open page may go only after the move, when its folder is gone: what was typed in

@@ -180,7 +180,7 @@ void WindowToolbarModel::home()
 void WindowToolbarModel::openSyncSettings()
 {
     if (m_view)
-        m_view->setSettingsSheet(QStringLiteral("sync"));
+        m_view->sheets()->setSettingsSheet(QStringLiteral("sync"));
 }
 
 void WindowToolbarModel::refresh()
@@ -192,17 +192,17 @@ void WindowToolbarModel::refresh()
 void WindowToolbarModel::importFromFile()
 {
     if (m_view && importEnabled())
-        m_view->setShowAudioImporter(true);
+        m_view->sheets()->setShowAudioImporter(true);
 }
 
 void WindowToolbarModel::importFromLink()
 {
     if (m_view && importEnabled())
-        m_view->setShowLinkImport(true);
+        m_view->sheets()->setShowLinkImport(true);
 }
 
 void WindowToolbarModel::openSettings()
 {
     if (m_view)
-        m_view->setSettingsSheet(QStringLiteral("profilo"));
+        m_view->sheets()->setSettingsSheet(QStringLiteral("profilo"));
 }

@@ -86,9 +86,9 @@ TEST_F(PageTest, TrashWritesTheLastTypingIntoTheTrashedFolderOrMovesNothing)
         bool moved = false;
         if (c.fromSidebar) {
             sidebar.askToTrash(id);
-            ASSERT_TRUE(window.hasPendingDelete());
+            ASSERT_TRUE(window.sheets()->hasPendingDelete());
             moved = sidebar.confirmTrash();
-            EXPECT_FALSE(window.hasPendingDelete());
+            EXPECT_FALSE(window.sheets()->hasPendingDelete());
         } else {
             moved = page->trashMeeting();
         }
@@ -146,7 +146,7 @@ TEST_F(PageTest, TrashingASelectionWritesTheOpenPageFirstAndKeepsWhatCannotBeWri
 
         window.setSelecting(true);
         window.setSelectedIDs(ids);
-        window.setConfirmTrashSelected(true);
+        window.sheets()->setConfirmTrashSelected(true);
         bar->trashSelected();
         EXPECT_FALSE(window.selecting());
         EXPECT_TRUE(trashed(store, ids.at(0)));

@@ -225,8 +225,8 @@ TEST_F(ContentViewModelTest, AppearingOpensTheOpenNoteMeetingAndAsksForOnboardin
         ContentViewModel fresh(MeetingStore::shared(), model);
         fresh.appeared();
         EXPECT_EQ(fresh.routing()->sel(), test.sel);
-        EXPECT_EQ(fresh.showOnboarding(), test.onboarding);
-        EXPECT_FALSE(fresh.showWhatsNew());
+        EXPECT_EQ(fresh.sheets()->showOnboarding(), test.onboarding);
+        EXPECT_FALSE(fresh.sheets()->showWhatsNew());
         EXPECT_EQ(defaults.string(QStringLiteral("openNote")).value_or(QString()), test.openNote); // kept
     }
 }
@@ -266,56 +266,6 @@ TEST_F(ContentViewModelTest, EveryFinalisedSessionReloadsAndSelectsItsMeeting)
     EXPECT_EQ(view->routing()->sel(), Selection::meeting(id));
 }
 
-TEST_F(ContentViewModelTest, InterruptedRecordingsAreLookedForOnTheNextTurnUnlessSomethingBlocks)
-{
-    makeMeetingFolder(root, QStringLiteral("2026-03-06_08-00-00"), {{QStringLiteral("mic.wav"), "RIFF"}});
-    const QStringList interrupted = MeetingStore::interruptedSessions();
-    ASSERT_EQ(interrupted.size(), 1);
-
-    struct BlockCase {
-        const char *name;
-        std::function<void()> block;
-        bool offered;
-    };
-    const QList<BlockCase> cases = {
-        {"nothing blocks", [] {}, true},
-        {"a live session", [this] { model->setIsLiveSession(true); }, false},
-        {"a completion run", [this] { view->setRecovering(true); }, false},
-        {"a recovery error", [this] { model->setRecoverError(QStringLiteral("x")); }, false},
-        {"an import error", [this] { model->setImportError(QStringLiteral("x")); }, false},
-        {"a note error", [this] { model->setNoteError(QStringLiteral("x")); }, false},
-    };
-    for (const BlockCase &test : cases) {
-        SCOPED_TRACE(test.name);
-        view->setRecoverable({});
-        view->refreshInterrupted();
-        EXPECT_TRUE(view->recoverable().isEmpty()); // deferred past this turn
-        test.block(); // set right after the request, still in time to block it
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        // The folders are looked through off the main thread: an offer arrives a little later.
-        if (test.offered)
-            EXPECT_TRUE(waitUntil([&] { return !view->recoverable().isEmpty(); }));
-        else
-            EXPECT_TRUE(view->recoverable().isEmpty());
-        model->setIsLiveSession(false);
-        view->setRecovering(false);
-        model->setRecoverError({});
-        model->setImportError({});
-        model->setNoteError({});
-        QCoreApplication::processEvents(); // the session's end asks again
-    }
-
-    // The end of a live session offers them.
-    view->setRecoverable({});
-    model->setIsLiveSession(true);
-    view->becameActive();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(view->recoverable().isEmpty());
-    model->setIsLiveSession(false);
-    EXPECT_TRUE(waitUntil([&] { return view->recoverable() == interrupted; }));
-}
-
 // Every file of the library written a day ago: a load trusts what it read.
 void backdate(const QString &root)
 {
@@ -344,9 +294,9 @@ TEST_F(ContentViewModelTest, ActivationReloadsWhatChangedAndLooksForRecordingsIn
     makeMeetingFolder(root, QStringLiteral("2026-03-06_08-00-00"), {{QStringLiteral("mic.wav"), "RIFF"}});
     backdate(root);
     MeetingStore::shared().reload();
-    view->refreshInterrupted();
-    ASSERT_TRUE(waitUntil([&] { return view->recoverable().size() == 1; }));
-    view->setRecoverable({}); // a look in this root would offer it again
+    view->sheets()->refreshInterrupted();
+    ASSERT_TRUE(waitUntil([&] { return view->sheets()->recoverable().size() == 1; }));
+    view->sheets()->setRecoverable({}); // a look in this root would offer it again
     // A reload on a worker that an earlier step started is done before the count begins.
     ASSERT_TRUE(waitUntil([] { return !MeetingStore::shared().isReloadingInBackground(); }));
     settleThreads();
@@ -355,14 +305,14 @@ TEST_F(ContentViewModelTest, ActivationReloadsWhatChangedAndLooksForRecordingsIn
     view->becameActive();
     settleThreads();
     EXPECT_EQ(reloads.count(), 0) << "nothing changed on disk";
-    EXPECT_TRUE(view->recoverable().isEmpty()) << "the root was looked through at the appearance";
+    EXPECT_TRUE(view->sheets()->recoverable().isEmpty()) << "the root was looked through at the appearance";
 
     // Edited by another program.
     writeFile(root + QStringLiteral("/2026-03-02_15-30-00/notes.md"), "# Cambiato fuori\n");
     view->becameActive();
     ASSERT_TRUE(waitUntil([&] { return reloads.count() == 1; }));
     settleThreads();
-    EXPECT_TRUE(view->recoverable().isEmpty());
+    EXPECT_TRUE(view->sheets()->recoverable().isEmpty());
     backdate(root);
     MeetingStore::shared().reload();
     reloads.clear();
@@ -373,23 +323,15 @@ TEST_F(ContentViewModelTest, ActivationReloadsWhatChangedAndLooksForRecordingsIn
     Defaults::shared().set(QStringLiteral("recordingsFolder"), other);
     view->becameActive();
     // The library is read on a worker: it is published after the look for recordings, or before.
-    ASSERT_TRUE(waitUntil([&] { return view->recoverable().size() == 1 && reloads.count() >= 1; }));
-    EXPECT_TRUE(view->recoverable().first().endsWith(u"2026-04-01_08-00-00"));
+    ASSERT_TRUE(waitUntil([&] { return view->sheets()->recoverable().size() == 1 && reloads.count() >= 1; }));
+    EXPECT_TRUE(view->sheets()->recoverable().first().endsWith(u"2026-04-01_08-00-00"));
     EXPECT_EQ(MeetingStore::shared().meetings().size(), 1);
 }
 
-TEST_F(ContentViewModelTest, FocusSearchAndTheSheetsAreFieldsOfTheWindow)
+TEST_F(ContentViewModelTest, FocusSearchIsAFieldOfTheWindow)
 {
     view->focusSearch();
     EXPECT_TRUE(view->searchFocused());
-    view->askToDelete(QStringLiteral("2026-03-01_09-00-00"));
-    EXPECT_EQ(view->pendingDeleteTitle(), QStringLiteral("Debrief con Nicolò"));
-    view->askToDelete(QStringLiteral("nessuno")); // unknown: the pending one stays
-    EXPECT_EQ(view->pendingDeleteID(), QStringLiteral("2026-03-01_09-00-00"));
-    view->renameMeeting(QStringLiteral("2026-03-03_10-00-00"));
-    EXPECT_EQ(view->renameTarget().id(), QStringLiteral("m-2026-03-03_10-00-00"));
-    view->renameFolder(QStringLiteral("Acme"));
-    EXPECT_EQ(view->renameTarget().id(), QStringLiteral("f-Acme"));
 }
 
 } // namespace

@@ -78,9 +78,9 @@ TEST_F(ToolbarTest, TheSyncIndicatorAndTheRefreshTipFollowTheSyncStatus)
         EXPECT_EQ(toolbar.syncHelp(), test.help);
     }
     toolbar.openSyncSettings();
-    EXPECT_EQ(view->settingsSheet(), QStringLiteral("sync"));
+    EXPECT_EQ(view->sheets()->settingsSheet(), QStringLiteral("sync"));
     toolbar.openSettings();
-    EXPECT_EQ(view->settingsSheet(), QStringLiteral("profilo"));
+    EXPECT_EQ(view->sheets()->settingsSheet(), QStringLiteral("profilo"));
 }
 
 TEST_F(ToolbarTest, TheToolbarShowsTheEnginesStateAndRefreshAndActivationAskForAPass)
@@ -128,16 +128,16 @@ TEST_F(ToolbarTest, ImportIsOffForTheWholeSessionAndWhileANoteIsMade)
     startRecording(QStringLiteral("2026-03-02_15-30-00"));
     EXPECT_FALSE(toolbar.importEnabled());
     toolbar.importFromFile();
-    EXPECT_FALSE(view->showAudioImporter());
+    EXPECT_FALSE(view->sheets()->showAudioImporter());
     EXPECT_TRUE(toolbar.homeEnabled() || view->routing()->sel() == Selection());
     stopRecording(); // the live session goes on
     EXPECT_FALSE(toolbar.importEnabled());
     endSession();
     EXPECT_TRUE(toolbar.importEnabled());
     toolbar.importFromFile();
-    EXPECT_TRUE(view->showAudioImporter());
+    EXPECT_TRUE(view->sheets()->showAudioImporter());
     toolbar.importFromLink();
-    EXPECT_TRUE(view->showLinkImport());
+    EXPECT_TRUE(view->sheets()->showLinkImport());
 }
 
 TEST_F(ToolbarTest, TheSettingsButtonWarnsWithoutAProvider)
