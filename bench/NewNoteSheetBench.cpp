@@ -86,11 +86,11 @@ void createInProject(benchmark::State &state)
         state.PauseTiming();
         // The sheet open with its fields filled in, over another page.
         view.routing()->goHome();
-        view.setShowNewNote(true);
-        view.setNewNoteTitle(title);
-        view.setNewNoteFolder(lib.project);
+        view.sheets()->setShowNewNote(true);
+        view.sheets()->setNewNoteTitle(title);
+        view.sheets()->setNewNoteFolder(lib.project);
         state.ResumeTiming();
-        const bool made = view.createNote();
+        const bool made = view.commands()->createNote();
         state.PauseTiming();
         const std::optional<Meeting> &shown = view.routing()->pageMeeting();
         if (!made || view.routing()->page() != ContentRouting::Page::meeting || !shown || shown->title != title

@@ -2,6 +2,7 @@
 
 #include "Core/recorder/RecorderModel.h"
 #include "Core/store/MeetingStore.h"
+#include "Core/sync/SyncEngine.h"
 
 ContentContext::ContentContext(MeetingStore &store, QObject *parent)
     : QObject(parent)
@@ -40,4 +41,17 @@ bool ContentContext::setRecorder(RecorderModel *recorder)
     m_recorder = recorder;
     Q_EMIT recorderChanged();
     return true;
+}
+
+SyncEngine *ContentContext::syncEngine() const
+{
+    return m_sync;
+}
+
+void ContentContext::setSyncEngine(SyncEngine *engine)
+{
+    if (m_sync == engine)
+        return;
+    m_sync = engine;
+    Q_EMIT syncEngineChanged();
 }

@@ -24,7 +24,7 @@ Item {
     Component.onCompleted: {
         if (width > 0)
             contentModel.measureWidth(width)
-        contentModel.appeared()
+        contentModel.commands.appeared()
     }
 
     // The sidebar column: 240 to 340 wide, 285 at first.

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "Core/recorder/RecorderModel.h"
-#include "Core/store/Meeting.h"
+#include "ui/window/ContentCommands.h"
 #include "ui/window/ContentContext.h"
 #include "ui/window/ContentRouting.h"
 #include "ui/window/ContentSheets.h"
-#include "ui/window/RenameTarget.h"
 #include "ui/window/SectionCounts.h"
 #include "ui/window/Selection.h"
 
@@ -28,9 +27,11 @@ class SelectionBarModel;
 class SyncEngine;
 struct CalEvent;
 
-// The main window's state: what the detail column shows, the back history, the columns'
-// visibility and the flags and typed texts the sidebar, toolbar, sheets and alerts share.
-// View state only: nothing here is written to disk. Main thread only.
+// The main window's model: it owns the window's parts (what is shown and the way back, the
+// section counts, the sheets and alerts, the commands) over one shared context it alone
+// changes, and holds what the sidebar and the toolbar share: the columns' visibility, the
+// sidebar's folders, search, drag and selection. View state only: nothing here is written to
+// disk. Main thread only.
 class ContentViewModel : public QObject
 {
     Q_OBJECT
@@ -55,6 +56,9 @@ class ContentViewModel : public QObject
     Q_PROPERTY(SectionCounts *counts READ counts CONSTANT)
     // The sheets and alerts, one showing at a time (ContentSheets).
     Q_PROPERTY(ContentSheets *sheets READ sheets CONSTANT)
+    // What the window does: its events, the pages' callbacks, the sheets' confirmations
+    // (ContentCommands).
+    Q_PROPERTY(ContentCommands *commands READ commands CONSTANT)
 
     Q_PROPERTY(QStringList expandedFolders READ expandedFolders WRITE setExpandedFolders NOTIFY expandedFoldersChanged)
     Q_PROPERTY(bool showAllFolders READ showAllFolders WRITE setShowAllFolders NOTIFY showAllFoldersChanged)
@@ -94,12 +98,12 @@ public:
     [[nodiscard]] const ContentContext &context() const { return *m_context; }
     void setRecorder(RecorderModel *recorder);
     // The calendar the window reloads; none: nothing to reload.
-    [[nodiscard]] CalendarStore *calendar() const { return m_calendar; }
-    void setCalendar(CalendarStore *calendar) { m_calendar = calendar; }
+    [[nodiscard]] CalendarStore *calendar() const { return m_context->calendar(); }
+    void setCalendar(CalendarStore *calendar) { m_context->setCalendar(calendar); }
     // The sync engine whose passes the window asks for and whose state the toolbar shows; none:
     // nothing to ask (tests, previews).
-    [[nodiscard]] SyncEngine *syncEngine() const;
-    void setSyncEngine(SyncEngine *engine);
+    [[nodiscard]] SyncEngine *syncEngine() const { return m_context->syncEngine(); }
+    void setSyncEngine(SyncEngine *engine) { m_context->setSyncEngine(engine); }
     [[nodiscard]] AskAllModel *askAllModel() const { return m_askAllModel; }
     // The comparison of two meetings, kept for the window's life like the questions.
     [[nodiscard]] CompareModel *compareModel() const { return m_compareModel; }
@@ -112,27 +116,10 @@ public:
     [[nodiscard]] ContentRouting *routing() const { return m_routing; }
     [[nodiscard]] SectionCounts *counts() const { return m_counts; }
     [[nodiscard]] ContentSheets *sheets() const { return m_sheets; }
+    [[nodiscard]] ContentCommands *commands() const { return m_commands; }
 
-    // ---- The pages' callbacks
-    // A question across all meetings: a text is handed to that page to be asked at once.
-    Q_INVOKABLE void askAcrossAll(const QString &question);
-    // Selects the meeting the store gives for the event, then starts recording into it.
-    void recordEvent(const CalEvent &event);
-    Q_INVOKABLE void recordEvent(const QString &title, const QString &eventID, const QString &meetingURL);
-    // "Confronta con…": the comparison page, with this meeting as the first of the two.
-    Q_INVOKABLE void compareWith(const QString &meetingID);
-
-    // ---- Window events
-    // The window's view is shown: reload, the "openNote" default, projects, first-run sheets.
-    Q_INVOKABLE void appeared();
-    // The application became active: the store reloads when the library changed on disk (looked
-    // at off the main thread), and interrupted recordings are looked for only when the storage
-    // root is another than at the last look (they are at the appearance and after a recording).
-    Q_INVOKABLE void becameActive();
     // The search command: the sidebar's search field takes the keyboard focus.
     Q_INVOKABLE void focusSearch() { setSearchFocused(true); }
-    // The toolbar's refresh: the storage root and the calendar read again, and a sync pass.
-    Q_INVOKABLE void refresh();
 
     // ---- The sidebar's fields
     // A set of project names, listed sorted.
@@ -169,17 +156,6 @@ public:
     [[nodiscard]] bool dropTargetRoot() const { return m_dropTargetRoot; }
     void setDropTargetRoot(bool value);
 
-    // ---- The sheets' actions
-    // Trims spaces and line breaks; a blank name does nothing and leaves the sheet open.
-    Q_INVOKABLE void createFolder();
-    // A prepared meeting in the chosen project, opened; false, and the sheet stays open with
-    // its title, when nothing could be made (or the title is blank).
-    Q_INVOKABLE bool createNote();
-    // Closes the sheet, empties the link and hands it to the recorder, which reports the rest.
-    Q_INVOKABLE void startLinkImport();
-    // The file picker's choice handed to the recorder; an empty choice does nothing.
-    Q_INVOKABLE void importFile(const QUrl &file);
-
     // ---- Columns
     [[nodiscard]] ColumnVisibility columnVisibility() const { return m_columnVisibility; }
     // The split view's own sidebar button writes it too.
@@ -212,22 +188,14 @@ Q_SIGNALS:
     void windowNarrowChanged();
 
 private:
-    void requestSyncPass();
     template <typename T> void assign(T &field, const T &value, void (ContentViewModel::*changed)());
-    [[nodiscard]] std::optional<Meeting> findMeeting(const QString &id) const { return m_context->findMeeting(id); }
     void onRecordingChanged();
     void onFoldersChanged();
-    void onSessionFinalized(const QString &meetingID);
-    void onLiveSessionChanged();
     void expandFolders();
-    void reloadStore();
-    QCoro::Task<void> reloadIfChanged();
     void changeColumns(ColumnVisibility visibility, bool animated);
 
     ContentContext *m_context;
     MeetingStore *m_store;
-    CalendarStore *m_calendar = nullptr;
-    QPointer<SyncEngine> m_sync;
     AskAllModel *m_askAllModel;
     CompareModel *m_compareModel;
     CallJoiner *m_callJoiner;
@@ -235,9 +203,9 @@ private:
     ContentRouting *m_routing;
     SectionCounts *m_counts;
     ContentSheets *m_sheets;
+    ContentCommands *m_commands;
     // The previous values the change handlers compare with.
     bool m_wasRecording = false;
-    bool m_wasLive = false;
 
     QSet<QString> m_expandedFolders;
     bool m_showAllFolders = false;

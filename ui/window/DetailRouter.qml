@@ -150,7 +150,7 @@ Item {
                     viewMode: router.view.routing.viewMode
                     onOpenMeetingRequested: id => router.view.routing.openMeeting(id)
                     onOpenProjectRequested: name => router.view.routing.openProject(name)
-                    onCompareRequested: id => router.view.compareWith(id)
+                    onCompareRequested: id => router.view.commands.compareWith(id)
                     callJoiner: router.view.callJoiner
                     onViewModeEdited: mode => router.view.routing.viewMode = mode
                 }
@@ -218,8 +218,8 @@ Item {
             callJoiner: router.view.callJoiner
             onOpenMeetingRequested: id => router.view.routing.openMeeting(id)
             onOpenMemoryRequested: (id, file, line) => router.view.routing.openAtPlace(id, file, line)
-            onAskRequested: question => router.view.askAcrossAll(question)
-            onRecordRequested: (title, id, url) => router.view.recordEvent(title, id, url)
+            onAskRequested: question => router.view.commands.askAcrossAll(question)
+            onRecordRequested: (title, id, url) => router.view.commands.recordEvent(title, id, url)
             onShowActionsRequested: router.view.routing.showActions()
         }
     }

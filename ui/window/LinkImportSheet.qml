@@ -16,7 +16,7 @@ SheetFrame {
     heading: qsTr("Importa da un link")
     confirmText: downloading ? qsTr("Interrompi download") : qsTr("Importa")
     canConfirm: downloading || (view !== null && view.sheets.canConfirm(view.sheets.linkToImport))
-    onConfirmed: downloading ? view.sheets.cancelLinkImport() : view.startLinkImport()
+    onConfirmed: downloading ? view.sheets.cancelLinkImport() : view.commands.startLinkImport()
     onOpened: field.forceActiveFocus()
 
     SheetNote {
@@ -30,7 +30,7 @@ SheetFrame {
         placeholderText: qsTr("https://…")
         text: sheet.view ? sheet.view.sheets.linkToImport : ""
         onTextEdited: sheet.view.sheets.linkToImport = text
-        onAccepted: sheet.view.startLinkImport()
+        onAccepted: sheet.view.commands.startLinkImport()
     }
 
     SheetNote {

@@ -11,7 +11,7 @@ SheetFrame {
     heading: qsTr("Nuovo progetto")
     confirmText: qsTr("Crea")
     canConfirm: view !== null && view.sheets.canConfirm(view.sheets.newFolderName)
-    onConfirmed: view.createFolder()
+    onConfirmed: view.commands.createFolder()
     onOpened: field.forceActiveFocus()
 
     SheetField {
@@ -20,6 +20,6 @@ SheetFrame {
         placeholderText: qsTr("Nome (es. Caffè Aurora)")
         text: sheet.view ? sheet.view.sheets.newFolderName : ""
         onTextEdited: sheet.view.sheets.newFolderName = text
-        onAccepted: sheet.view.createFolder()
+        onAccepted: sheet.view.commands.createFolder()
     }
 }

@@ -14,7 +14,7 @@ SheetFrame {
     heading: qsTr("Nuova nota")
     confirmText: qsTr("Crea")
     canConfirm: view !== null && view.sheets.canConfirm(view.sheets.newNoteTitle)
-    onConfirmed: view.createNote()
+    onConfirmed: view.commands.createNote()
     onOpened: field.forceActiveFocus()
 
     readonly property var projects: view ? view.store.folders : []
@@ -29,7 +29,7 @@ SheetFrame {
         placeholderText: qsTr("Titolo (es. Rinnovo contratto Acme)")
         text: sheet.view ? sheet.view.sheets.newNoteTitle : ""
         onTextEdited: sheet.view.sheets.newNoteTitle = text
-        onAccepted: sheet.view.createNote()
+        onAccepted: sheet.view.commands.createNote()
     }
 
     RowLayout {

@@ -51,7 +51,7 @@ Item {
         nameFilters: sheets.view ? sheets.view.sheets.audioNameFilters() : []
         onWantedChanged: if (wanted) open()
         onAccepted: location => {
-            sheets.view.importFile(location)
+            sheets.view.commands.importFile(location)
             sheets.view.sheets.dismissNamed("audioImporter")
         }
         onRejected: sheets.view.sheets.dismissNamed("audioImporter")

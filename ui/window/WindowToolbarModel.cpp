@@ -186,7 +186,7 @@ void WindowToolbarModel::openSyncSettings()
 void WindowToolbarModel::refresh()
 {
     if (m_view)
-        m_view->refresh();
+        m_view->commands()->refresh();
 }
 
 void WindowToolbarModel::importFromFile()

@@ -57,7 +57,7 @@ TEST_F(ContentSheetsTest, InterruptedRecordingsAreLookedForOnTheNextTurnUnlessSo
     // The end of a live session offers them.
     sheets().setRecoverable({});
     model->setIsLiveSession(true);
-    view->becameActive();
+    view->commands()->becameActive();
     QCoreApplication::processEvents();
     EXPECT_TRUE(sheets().recoverable().isEmpty());
     model->setIsLiveSession(false);

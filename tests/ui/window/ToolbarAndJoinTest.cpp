@@ -107,13 +107,13 @@ TEST_F(ToolbarTest, TheToolbarShowsTheEnginesStateAndRefreshAndActivationAskForA
     // With sync switched off nothing is asked of the engine; switched on, each refresh and each
     // activation asks for a pass, which starts the engine that is not running.
     toolbar.refresh();
-    view->becameActive();
+    view->commands()->becameActive();
     EXPECT_EQ(lines, QStringList());
     Defaults::shared().set(u"syncEnabled"_qs, true);
     const QString asked = QStringLiteral("«Aggiorna» premuto ma il motore non è pronto: lo avvio");
     toolbar.refresh();
     EXPECT_EQ(lines.count(asked), 1);
-    view->becameActive();
+    view->commands()->becameActive();
     EXPECT_EQ(lines.count(asked), 2);
 
     view->setSyncEngine(nullptr);

@@ -189,7 +189,7 @@ TEST_F(WindowSheetsQmlTest, TheLinkSheetShowsARunningDownloadAndItsButtonStopsIt
     options.root = tempPath(QStringLiteral("downloads"));
     model->setLinkOptions(options);
     view->sheets()->setLinkToImport(drip.url(QStringLiteral("/call.mp3")).toString());
-    view->startLinkImport();
+    view->commands()->startLinkImport();
     ASSERT_TRUE(waitUntil([&] { return view->sheets()->linkDownloading(); }));
 
     view->sheets()->setShowLinkImport(true);

@@ -206,7 +206,7 @@ TEST_F(WindowSheetsTest, NewProjectsTakeTrimmedNamesAndBlankOnesDoNothing)
         view->sheets()->setShowNewFolder(true);
         view->sheets()->setNewFolderName(QString::fromUtf8(c.typed));
         const bool blank = !ContentSheets::canConfirm(view->sheets()->newFolderName());
-        view->createFolder();
+        view->commands()->createFolder();
         if (c.made) {
             EXPECT_EQ(store->folders(), before + QStringList{*c.made});
             EXPECT_FALSE(view->sheets()->showNewFolder());
@@ -243,7 +243,7 @@ TEST_F(WindowSheetsTest, NewNotesAreOpenedInTheirProjectWithOneReload)
         view->sheets()->setShowNewNote(true);
         view->sheets()->setNewNoteTitle(QString::fromUtf8(c.title));
         view->sheets()->setNewNoteFolder(c.project);
-        EXPECT_EQ(view->createNote(), c.made);
+        EXPECT_EQ(view->commands()->createNote(), c.made);
         EXPECT_EQ(view->sheets()->showNewNote(), !c.made);
         if (!c.made) {
             EXPECT_EQ(ids(), before);
@@ -273,7 +273,7 @@ TEST_F(WindowSheetsTest, ANoteThatCannotBeMadeKeepsTheSheetAndItsTitle)
     view->routing()->openSection(Selection::Kind::actions);
     view->sheets()->setShowNewNote(true);
     view->sheets()->setNewNoteTitle(QStringLiteral("Rinnovo"));
-    EXPECT_FALSE(view->createNote());
+    EXPECT_FALSE(view->commands()->createNote());
     EXPECT_TRUE(view->sheets()->showNewNote());
     EXPECT_EQ(view->sheets()->newNoteTitle(), QStringLiteral("Rinnovo"));
     EXPECT_EQ(view->routing()->sel(), Selection::section(Selection::Kind::actions));
@@ -285,7 +285,7 @@ TEST_F(WindowSheetsTest, ALinkIsKeptOnCancelAndEmptiedOnceItsImportStarts)
     QObject::connect(model, &RecorderModel::statusChanged, model, [&] { statuses.append(model->status()); });
     view->sheets()->setShowLinkImport(true);
     view->sheets()->setLinkToImport(QStringLiteral("  \n"));
-    view->startLinkImport();
+    view->commands()->startLinkImport();
     EXPECT_TRUE(view->sheets()->showLinkImport()); // blank: nothing reaches the recorder
     view->sheets()->setLinkToImport(QStringLiteral(" non è un indirizzo \n"));
     view->sheets()->dismiss(Presentation::linkImport);
@@ -294,7 +294,7 @@ TEST_F(WindowSheetsTest, ALinkIsKeptOnCancelAndEmptiedOnceItsImportStarts)
     EXPECT_TRUE(statuses.isEmpty());
 
     view->sheets()->setShowLinkImport(true);
-    view->startLinkImport();
+    view->commands()->startLinkImport();
     EXPECT_FALSE(view->sheets()->showLinkImport());
     EXPECT_TRUE(view->sheets()->linkToImport().isEmpty());
     // The recorder refuses what is no web address, on its status line.
@@ -318,7 +318,7 @@ TEST_F(WindowSheetsTest, TheLinkSheetStopsARunningDownloadAndSaysSo)
     EXPECT_TRUE(view->sheets()->linkImportNote().isEmpty());
     view->sheets()->setShowLinkImport(true);
     view->sheets()->setLinkToImport(drip.url(QStringLiteral("/call.mp3")).toString());
-    view->startLinkImport();
+    view->commands()->startLinkImport();
     EXPECT_FALSE(view->sheets()->showLinkImport());
     ASSERT_TRUE(waitUntil([&] { return view->sheets()->linkDownloading(); }));
     ASSERT_TRUE(waitUntil([&] { return drip.written() > 0; }));
@@ -425,8 +425,8 @@ TEST_F(WindowSheetsTest, ThePickerOffersAudioAndVideoFilesAndIgnoresAnEmptyChoic
     EXPECT_FALSE(filters.first().contains(QStringLiteral("*.txt")));
 
     QSignalSpy statuses(model, &RecorderModel::statusChanged);
-    view->importFile(QUrl());
-    view->importFile(QUrl(QStringLiteral("https://example.com/a.mp3")));
+    view->commands()->importFile(QUrl());
+    view->commands()->importFile(QUrl(QStringLiteral("https://example.com/a.mp3")));
     settle();
     EXPECT_EQ(statuses.count(), 0);
 }
