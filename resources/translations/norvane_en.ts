@@ -1512,7 +1512,7 @@
     </message>
 </context>
 <context>
-    <name>ContentViewModel</name>
+    <name>ContentRouting</name>
     <message>
         <source>Home</source>
         <translation>Home</translation>
@@ -1553,6 +1553,9 @@
         <source>Confronta incontri</source>
         <translation>Compare meetings</translation>
     </message>
+</context>
+<context>
+    <name>ContentSheets</name>
     <message>
         <source>Audio e video</source>
         <translation>Audio and video</translation>
