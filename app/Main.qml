@@ -40,7 +40,7 @@ ApplicationWindow {
         id: content
 
         // A request already waiting at start is honoured too.
-        Component.onCompleted: if (OpenRouter.pendingMeetingID !== "") view.openRequest = OpenRouter.pendingMeetingID
+        Component.onCompleted: if (OpenRouter.pendingMeetingID !== "") view.routing.openRequest = OpenRouter.pendingMeetingID
 
         Connections {
             target: AppCommands
@@ -50,11 +50,11 @@ ApplicationWindow {
             target: OpenRouter
             function onPendingMeetingIDChanged() {
                 if (OpenRouter.pendingMeetingID !== "")
-                    content.view.openRequest = OpenRouter.pendingMeetingID
+                    content.view.routing.openRequest = OpenRouter.pendingMeetingID
             }
         }
         Connections {
-            target: content.view
+            target: content.view.routing
             function onOpenRequestConsumed() { OpenRouter.clear() }
         }
     }

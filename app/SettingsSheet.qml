@@ -14,16 +14,16 @@ Loader {
     required property ContentViewModel view
     required property Window host
 
-    active: view.presentationName === "settings"
+    active: view.sheets.presentationName === "settings"
 
-    Component.onCompleted: view.setHostedNamed("settings", true)
+    Component.onCompleted: view.sheets.setHostedNamed("settings", true)
 
     sourceComponent: Window {
         id: sheetWindow
 
         objectName: "settingsSheet"
         // The section it was opened at; the view keeps its own from then on.
-        readonly property string openedAt: sheet.view.settingsSheet
+        readonly property string openedAt: sheet.view.sheets.settingsSheet
 
         transientParent: sheet.host
         modality: Qt.WindowModal
@@ -43,12 +43,12 @@ Loader {
             visible = true
         }
 
-        onClosing: sheet.view.settingsSheet = ""
+        onClosing: sheet.view.sheets.settingsSheet = ""
 
         SettingsView {
             anchors.fill: parent
             initialSection: sheetWindow.openedAt
-            onCloseRequested: sheet.view.settingsSheet = ""
+            onCloseRequested: sheet.view.sheets.settingsSheet = ""
         }
     }
 }

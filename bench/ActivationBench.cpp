@@ -38,7 +38,7 @@ struct Library {
         MeetingStore::shared().reloadDecisions();
         MeetingIndex::shared().waitForIdle();
         window = std::make_unique<ContentViewModel>(MeetingStore::shared(), nullptr);
-        window->appeared();
+        window->commands()->appeared();
         settle();
     }
 
@@ -77,7 +77,7 @@ void activation(benchmark::State &state)
             state.ResumeTiming();
         }
         const double before = BenchWorkspace::threadCpuMs();
-        lib.window->becameActive();
+        lib.window->commands()->becameActive();
         Library::settle();
         cpu.push_back(BenchWorkspace::threadCpuMs() - before);
     }

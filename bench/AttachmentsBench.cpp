@@ -86,12 +86,12 @@ void attachmentsBarOf300(benchmark::State &state)
     MeetingDetailViewModel page(MeetingDetailViewModel::Services{.store = &lib.store, .syncOn = true});
     page.setMeetingID(lib.manyId);
     page.appear();
-    if (page.attachmentChips().size() != kAttachments)
+    if (page.attachments()->chips().size() != kAttachments)
         state.SkipWithError("the attachments were not listed");
     const QString notAnAttachment = libraryRoot() + QStringLiteral("/nowhere.pdf");
     for (auto _ : state) {
-        page.removeAttachment(notAnAttachment);
-        benchmark::DoNotOptimize(page.attachmentChips().size());
+        page.attachments()->remove(notAnAttachment);
+        benchmark::DoNotOptimize(page.attachments()->chips().size());
     }
 }
 BENCHMARK(attachmentsBarOf300)->Unit(benchmark::kMillisecond);
@@ -116,7 +116,7 @@ void attachLargeFile(benchmark::State &state)
         page.appear();
         QElapsedTimer call;
         call.start();
-        page.addAttachments({QUrl::fromLocalFile(source)});
+        page.attachments()->add({QUrl::fromLocalFile(source)});
         state.SetIterationTime(double(call.nsecsElapsed()) / 1e9);
 
         QElapsedTimer sinceTurn;
@@ -127,12 +127,12 @@ void attachLargeFile(benchmark::State &state)
             sinceTurn.restart();
         });
         ticker.start(1);
-        while (page.attaching())
+        while (page.attachments()->attaching())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         ticker.stop();
         if (page.notice()->failure())
             state.SkipWithError("the copy failed");
-        page.removeAttachment(copy);
+        page.attachments()->remove(copy);
     }
     state.counters["longest_pause_ms"] = longestPause;
     QFile::remove(source);

@@ -85,16 +85,16 @@ void createInProject(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         // The sheet open with its fields filled in, over another page.
-        view.goHome();
-        view.setShowNewNote(true);
-        view.setNewNoteTitle(title);
-        view.setNewNoteFolder(lib.project);
+        view.routing()->goHome();
+        view.sheets()->setShowNewNote(true);
+        view.sheets()->setNewNoteTitle(title);
+        view.sheets()->setNewNoteFolder(lib.project);
         state.ResumeTiming();
-        const bool made = view.createNote();
+        const bool made = view.commands()->createNote();
         state.PauseTiming();
-        const std::optional<Meeting> &shown = view.pageMeeting();
-        if (!made || view.page() != ContentViewModel::Page::meeting || !shown || shown->title != title
-            || shown->folderName != lib.project || view.sel() != Selection::meeting(shown->id)) {
+        const std::optional<Meeting> &shown = view.routing()->pageMeeting();
+        if (!made || view.routing()->page() != ContentRouting::Page::meeting || !shown || shown->title != title
+            || shown->folderName != lib.project || view.routing()->sel() != Selection::meeting(shown->id)) {
             state.SkipWithError("the new meeting is not selected in its project");
             break;
         }

@@ -182,7 +182,7 @@ void settle()
 void away()
 {
     Window &w = window();
-    w.model->setSel(Selection::section(Selection::Kind::compare));
+    w.model->routing()->setSel(Selection::section(Selection::Kind::compare));
     (void)w.nextFrame();
     settle();
 }
@@ -202,10 +202,10 @@ void openPage(benchmark::State &state, const Selection &target, const Ready &rea
         timeStep(
             state,
             samples,
-            [&] { w.model->setSel(target); },
+            [&] { w.model->routing()->setSel(target); },
             true,
             ready);
-        if (w.model->sel() != target)
+        if (w.model->routing()->sel() != target)
             state.SkipWithError("the window shows another page");
     }
     samples.report(state);
@@ -245,7 +245,7 @@ void changeOnPage(benchmark::State &state,
         return;
     }
     away();
-    w.model->setSel(page);
+    w.model->routing()->setSel(page);
     (void)w.nextFrame();
     settle();
     Model *model = pageModel<Model>(pageName, property);

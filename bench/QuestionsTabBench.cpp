@@ -50,11 +50,11 @@ void askQuestionStart(benchmark::State &state)
         page->setAIManager(&manager);
         page->setMeetingID(lib.id);
         page->appear();
-        page->setChatQuestion(QStringLiteral("Cosa è stato deciso sul budget?"));
+        page->questions()->setQuestion(QStringLiteral("Cosa è stato deciso sul budget?"));
         state.ResumeTiming();
-        page->askQuestion();
+        page->questions()->ask();
         state.PauseTiming();
-        if (!page->asking())
+        if (!page->questions()->asking())
             state.SkipWithError("the question did not start");
         page.reset();
         state.ResumeTiming();

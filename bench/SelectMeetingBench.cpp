@@ -109,7 +109,7 @@ void select(benchmark::State &state, const std::function<QString(int)> &idAt)
         const double cpuBefore = BenchWorkspace::threadCpuMs();
         const double waitBefore = BenchWorkspace::threadRunWaitMs();
         clock.start();
-        w.model->openMeeting(id);
+        w.model->routing()->openMeeting(id);
         loop.exec();
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);
@@ -119,7 +119,7 @@ void select(benchmark::State &state, const std::function<QString(int)> &idAt)
         // The rest of the wall time the main thread was off its core by its own doing: asleep
         // in a wait, on a lock or on the disk.
         blocked.push_back(std::max(0.0, ms - cpu.back() - runWait.back()));
-        if (w.model->pageMeetingID() != id)
+        if (w.model->routing()->pageMeetingID() != id)
             state.SkipWithError("the page shows another meeting");
         state.PauseTiming();
         QQuickItem *page = pageIn(w.view.rootObject());
@@ -158,7 +158,7 @@ void redrawPage(benchmark::State &state)
     }
     QEventLoop loop;
     QObject::connect(&w.view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    w.model->openMeeting(w.ids.at(w.ids.size() / 2));
+    w.model->routing()->openMeeting(w.ids.at(w.ids.size() / 2));
     loop.exec();
     QQuickItem *root = w.view.rootObject();
     std::vector<double> samples;

@@ -156,16 +156,17 @@ void BM_TabAfterStoreChange(benchmark::State &state)
         ++emissions;
     });
     QObject::connect(&lib.store, &MeetingStore::meetingsReloaded, &lib.store, [&] {
-        bytes += page->transcriptViewRaw() + page->hasSegments() + page->offersFormatPicker() + page->offersFormat()
-            + page->formatEnabled() + page->formattingThis() + page->formatLabel().size() + page->formatHint().size()
-            + page->aboveCardRaw() + page->playerAudioPath().size() + page->meetingFolder().size() + page->recovering()
-            + page->transcribeEnabled() + page->showsNoAudioText() + page->shownTranscript().size()
-            + page->highlightTerms().size() + page->formatError().size();
+        const TranscriptTab &tab = *page->transcript();
+        bytes += tab.transcriptViewRaw() + tab.hasSegments() + tab.offersFormatPicker() + tab.offersFormat()
+            + tab.formatEnabled() + tab.formattingThis() + tab.formatLabel().size() + tab.formatHint().size()
+            + tab.aboveCardRaw() + tab.playerAudioPath().size() + tab.meetingFolder().size() + tab.recovering()
+            + tab.transcribeEnabled() + tab.showsNoAudioText() + page->shownTranscript().size()
+            + page->highlightTerms().size() + tab.formatError().size();
         spent += clock.nsecsElapsed();
         ++emissions;
     });
-    if (page->transcriptView() != MeetingDetailViewModel::TranscriptView::synced || page->highlightTerms().size() != 2
-        || MomentsStore::load(page->meetingFolder()).size() != 60) {
+    if (page->transcript()->transcriptView() != TranscriptTab::TranscriptView::synced
+        || page->highlightTerms().size() != 2 || MomentsStore::load(page->transcript()->meetingFolder()).size() != 60) {
         state.SkipWithError("the page does not show the synced transcript of the long meeting");
         QObject::disconnect(&lib.store, nullptr, &lib.store, nullptr);
         return;

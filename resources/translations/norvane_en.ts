@@ -985,6 +985,46 @@
     </message>
 </context>
 <context>
+    <name>AttachmentsTab</name>
+    <message>
+        <source>Allegato aggiunto</source>
+        <translation>Attachment added</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n allegati aggiunti</source>
+        <translation>
+            <numerusform>%n attachment added</numerusform>
+            <numerusform>%n attachments added</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 aggiunti · %2 non riusciti</source>
+        <translation>%1 added · %2 failed</translation>
+    </message>
+    <message>
+        <source>Allegato non riuscito</source>
+        <translation>Attachment failed</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n allegati non riusciti</source>
+        <translation>
+            <numerusform>%n attachment failed</numerusform>
+            <numerusform>%n attachments failed</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source> — troppo grande per il server di sincronizzazione: resta solo su questo computer</source>
+        <translation> — too large for the sync server: it stays on this computer only</translation>
+    </message>
+    <message numerus="yes">
+        <source> — %n troppo grandi per il server di sincronizzazione: restano solo su questo computer</source>
+        <translation>
+            <numerusform> — %n too large for the sync server: it stays on this computer only</numerusform>
+            <numerusform> — %n too large for the sync server: they stay on this computer only</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>AudioCompressor</name>
     <message>
         <source>Il file non contiene audio.</source>
@@ -1472,7 +1512,7 @@
     </message>
 </context>
 <context>
-    <name>ContentViewModel</name>
+    <name>ContentRouting</name>
     <message>
         <source>Home</source>
         <translation>Home</translation>
@@ -1513,6 +1553,9 @@
         <source>Confronta incontri</source>
         <translation>Compare meetings</translation>
     </message>
+</context>
+<context>
+    <name>ContentSheets</name>
     <message>
         <source>Audio e video</source>
         <translation>Audio and video</translation>
@@ -2941,22 +2984,6 @@
         <translation>Summary copied</translation>
     </message>
     <message>
-        <source>La nota è online, ma il link non è stato salvato nella cartella dell'incontro. Riprova: verrà aggiornata la stessa pagina.</source>
-        <translation>The note is online, but its link was not saved in the meeting's folder. Try again: the same page will be updated.</translation>
-    </message>
-    <message>
-        <source>Pubblicata: link copiato negli appunti</source>
-        <translation>Published: link copied to the clipboard</translation>
-    </message>
-    <message>
-        <source>La pagina online è stata ritirata, ma la cartella dell'incontro non è stata aggiornata.</source>
-        <translation>The online page was withdrawn, but the meeting's folder was not updated.</translation>
-    </message>
-    <message>
-        <source>Link copiato negli appunti</source>
-        <translation>Link copied to the clipboard</translation>
-    </message>
-    <message>
         <source>Spostamento nel cestino non riuscito: le note non sono ancora salvate.</source>
         <translation>Moving to the trash failed: the notes are not saved yet.</translation>
     </message>
@@ -2977,14 +3004,6 @@
         <translation>Your notes were not saved: try again once they are, so the action does not replace them.</translation>
     </message>
     <message>
-        <source>Risposta non salvata nelle tue note: resta nella bozza e verrà riscritta.</source>
-        <translation>Answer not saved to your notes: it stays in the draft and will be written again.</translation>
-    </message>
-    <message>
-        <source>Salvato nelle tue note</source>
-        <translation>Saved to your notes</translation>
-    </message>
-    <message>
         <source>Cosa devo chiedere</source>
         <translation>What should I ask</translation>
     </message>
@@ -2999,67 +3018,6 @@
     <message>
         <source>Le tue note non sono state salvate: il brief si apre quando lo sono.</source>
         <translation>Your notes were not saved: the brief opens once they are.</translation>
-    </message>
-    <message>
-        <source>Allegato aggiunto</source>
-        <translation>Attachment added</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n allegati aggiunti</source>
-        <translation>
-            <numerusform>%n attachment added</numerusform>
-            <numerusform>%n attachments added</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>%1 aggiunti · %2 non riusciti</source>
-        <translation>%1 added · %2 failed</translation>
-    </message>
-    <message>
-        <source>Allegato non riuscito</source>
-        <translation>Attachment failed</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n allegati non riusciti</source>
-        <translation>
-            <numerusform>%n attachment failed</numerusform>
-            <numerusform>%n attachments failed</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source> — troppo grande per il server di sincronizzazione: resta solo su questo computer</source>
-        <translation> — too large for the sync server: it stays on this computer only</translation>
-    </message>
-    <message numerus="yes">
-        <source> — %n troppo grandi per il server di sincronizzazione: restano solo su questo computer</source>
-        <translation>
-            <numerusform> — %n too large for the sync server: it stays on this computer only</numerusform>
-            <numerusform> — %n too large for the sync server: they stay on this computer only</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Formatto…</source>
-        <translation>Formatting…</translation>
-    </message>
-    <message>
-        <source>Formatto… %1/%2</source>
-        <translation>Formatting… %1/%2</translation>
-    </message>
-    <message>
-        <source>Riformatta</source>
-        <translation>Reformat</translation>
-    </message>
-    <message>
-        <source>Formatta con AI</source>
-        <translation>Format with AI</translation>
-    </message>
-    <message>
-        <source>Puoi navigare nell'app: la formattazione continua e verrà salvata da sola.</source>
-        <translation>You can keep using the app: formatting goes on and will be saved by itself.</translation>
-    </message>
-    <message>
-        <source>Un'altra nota è in formattazione: attendere la fine.</source>
-        <translation>Another note is being formatted: wait until it ends.</translation>
     </message>
 </context>
 <context>
@@ -4203,6 +4161,25 @@
     </message>
 </context>
 <context>
+    <name>PageSharing</name>
+    <message>
+        <source>La nota è online, ma il link non è stato salvato nella cartella dell'incontro. Riprova: verrà aggiornata la stessa pagina.</source>
+        <translation>The note is online, but its link was not saved in the meeting's folder. Try again: the same page will be updated.</translation>
+    </message>
+    <message>
+        <source>Pubblicata: link copiato negli appunti</source>
+        <translation>Published: link copied to the clipboard</translation>
+    </message>
+    <message>
+        <source>La pagina online è stata ritirata, ma la cartella dell'incontro non è stata aggiornata.</source>
+        <translation>The online page was withdrawn, but the meeting's folder was not updated.</translation>
+    </message>
+    <message>
+        <source>Link copiato negli appunti</source>
+        <translation>Link copied to the clipboard</translation>
+    </message>
+</context>
+<context>
     <name>PeopleDirectory</name>
     <message>
         <source>«%1» è già un altro modo di scrivere «%2»: staccalo prima dalla scheda di «%2».</source>
@@ -4836,6 +4813,17 @@
     <message>
         <source>Elimina progetto</source>
         <translation>Delete Project</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionsTab</name>
+    <message>
+        <source>Risposta non salvata nelle tue note: resta nella bozza e verrà riscritta.</source>
+        <translation>Answer not saved to your notes: it stays in the draft and will be written again.</translation>
+    </message>
+    <message>
+        <source>Salvato nelle tue note</source>
+        <translation>Saved to your notes</translation>
     </message>
 </context>
 <context>
@@ -6868,6 +6856,30 @@
     <message>
         <source>L'audio è rimasto sul dispositivo che ha registrato: lì lo spazio di sincronizzazione è pieno.</source>
         <translation>The audio stayed on the device that recorded it: its sync storage is full.</translation>
+    </message>
+    <message>
+        <source>Formatto…</source>
+        <translation>Formatting…</translation>
+    </message>
+    <message>
+        <source>Formatto… %1/%2</source>
+        <translation>Formatting… %1/%2</translation>
+    </message>
+    <message>
+        <source>Riformatta</source>
+        <translation>Reformat</translation>
+    </message>
+    <message>
+        <source>Formatta con AI</source>
+        <translation>Format with AI</translation>
+    </message>
+    <message>
+        <source>Puoi navigare nell'app: la formattazione continua e verrà salvata da sola.</source>
+        <translation>You can keep using the app: formatting goes on and will be saved by itself.</translation>
+    </message>
+    <message>
+        <source>Un'altra nota è in formattazione: attendere la fine.</source>
+        <translation>Another note is being formatted: wait until it ends.</translation>
     </message>
 </context>
 <context>

@@ -38,6 +38,30 @@
     </message>
 </context>
 <context>
+    <name>AttachmentsTab</name>
+    <message numerus="yes">
+        <source>%n allegati aggiunti</source>
+        <translation>
+            <numerusform>%n allegato aggiunto</numerusform>
+            <numerusform>%n allegati aggiunti</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n allegati non riusciti</source>
+        <translation>
+            <numerusform>%n allegato non riuscito</numerusform>
+            <numerusform>%n allegati non riusciti</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> — %n troppo grandi per il server di sincronizzazione: restano solo su questo computer</source>
+        <translation>
+            <numerusform> — %n troppo grande per il server di sincronizzazione: resta solo su questo computer</numerusform>
+            <numerusform> — %n troppo grandi per il server di sincronizzazione: restano solo su questo computer</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>AudioSpaceModel</name>
     <message numerus="yes">
         <source>%n registrazioni più vecchie di 90 giorni si possono comprimere: liberi circa %1.</source>
@@ -65,30 +89,6 @@
         <translation>
             <numerusform>%n nota esportata in %1.</numerusform>
             <numerusform>%n note esportate in %1.</numerusform>
-        </translation>
-    </message>
-</context>
-<context>
-    <name>MeetingDetailViewModel</name>
-    <message numerus="yes">
-        <source>%n allegati aggiunti</source>
-        <translation>
-            <numerusform>%n allegato aggiunto</numerusform>
-            <numerusform>%n allegati aggiunti</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n allegati non riusciti</source>
-        <translation>
-            <numerusform>%n allegato non riuscito</numerusform>
-            <numerusform>%n allegati non riusciti</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source> — %n troppo grandi per il server di sincronizzazione: restano solo su questo computer</source>
-        <translation>
-            <numerusform> — %n troppo grande per il server di sincronizzazione: resta solo su questo computer</numerusform>
-            <numerusform> — %n troppo grandi per il server di sincronizzazione: restano solo su questo computer</numerusform>
         </translation>
     </message>
 </context>

@@ -799,14 +799,14 @@ TEST_F(MainWindowQmlTest, TheWindowsLoadCleanlyAndTheShortcutsReachTheCommands)
     };
     EXPECT_EQ(sheet(), nullptr);
     for (const QString &section : {u"aspetto"_qs, u"sync"_qs}) {
-        content->setSettingsSheet(section);
+        content->sheets()->setSettingsSheet(section);
         ASSERT_TRUE(waitUntil([&] { return sheet() && settingsView(sheet()); })) << section.toStdString();
         EXPECT_EQ(sheet()->transientParent(), window);
         EXPECT_EQ(sheet()->modality(), Qt::WindowModal);
         EXPECT_EQ(sheet()->size(), QSize(900, 660));
         EXPECT_EQ(settingsView(sheet())->property("settings").value<QObject *>()->property("section"), section);
         ASSERT_TRUE(QMetaObject::invokeMethod(settingsView(sheet()), "closeRequested"));
-        EXPECT_EQ(content->settingsSheet(), QString());
+        EXPECT_EQ(content->sheets()->settingsSheet(), QString());
         ASSERT_TRUE(waitUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the sheet's window goes
             return sheet() == nullptr;
@@ -897,7 +897,7 @@ TEST_F(MainWindowQmlTest, TheSettingsCommandOpensOneSettingsSurface)
     ASSERT_TRUE(waitUntil([&] { return !opener.window()->isVisible(); }));
 
     // The gear's sheet is open: the command brings it and the main window forward.
-    content->setSettingsSheet(u"sync"_qs);
+    content->sheets()->setSettingsSheet(u"sync"_qs);
     QWindow *sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = SettingsOpener::openSheet(window)) != nullptr; }));
     AppCommands::shared().openSettings();
@@ -905,8 +905,8 @@ TEST_F(MainWindowQmlTest, TheSettingsCommandOpensOneSettingsSurface)
     EXPECT_EQ(mainShown, 1);
     EXPECT_FALSE(opener.window()->isVisible());
     EXPECT_EQ(shownSettings(), 1);
-    EXPECT_EQ(content->settingsSheet(), u"sync");
-    content->setSettingsSheet(QString());
+    EXPECT_EQ(content->sheets()->settingsSheet(), u"sync");
+    content->sheets()->setSettingsSheet(QString());
     ASSERT_TRUE(waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return SettingsOpener::openSheet(window) == nullptr;

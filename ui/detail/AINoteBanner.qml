@@ -72,10 +72,10 @@ Rectangle {
         Button {
             objectName: "aiBannerShareButton"
             visible: banner.kind === 4
-            enabled: !banner.model.working
+            enabled: !banner.model.sharing.working
             highlighted: true
             text: qsTr("Aggiorna versione condivisa")
-            onClicked: banner.model.publish(banner.model.savedAINote)
+            onClicked: banner.model.sharing.publish(banner.model.savedAINote)
         }
     }
 }

@@ -69,7 +69,7 @@ Rectangle {
         // being made when "Pulisci" empties the list was cancelled at an index that no longer
         // existed, and Qt warned of it.
         cacheBuffer: 0
-        model: card.model.apiKeyConfigured ? card.model.chatModel : null
+        model: card.model.apiKeyConfigured ? card.model.questions.chatModel : null
 
         header: Column {
             x: 28
@@ -84,7 +84,7 @@ Rectangle {
             Text {
                 objectName: "askExamples"
                 width: parent.width
-                visible: card.model.apiKeyConfigured && card.model.chatModel.count === 0
+                visible: card.model.apiKeyConfigured && card.model.questions.chatModel.count === 0
                 text: card.preparing
                       ? qsTr("Esempi: «Cosa devo chiedere?», «Cos'è rimasto in sospeso dall'ultima volta?», «Cosa dice l'allegato sul prezzo?».")
                       : qsTr("Esempi: «Quali sono le azioni da fare e di chi?», «Cosa è stato deciso sul prezzo?», «Riassumi in 3 punti».")
@@ -124,7 +124,7 @@ Rectangle {
         onFinished: card.pinEnd()
     }
     Connections {
-        target: card.model.chatModel
+        target: card.model.questions.chatModel
         function onScrollRequested() {
             if (card.scrolledUp)
                 return

@@ -72,6 +72,6 @@ Column {
         text: pair.saved ? qsTr("Salvato nelle tue note") : qsTr("Salva nelle mie note")
         icon.name: Icons.name(pair.saved ? "checkmark" : "square.and.arrow.down")
         font.pixelSize: Fonts.caption
-        onClicked: pair.page.saveAnswer(pair.index)
+        onClicked: pair.page.questions.saveAnswer(pair.index)
     }
 }

@@ -10,6 +10,7 @@ ColumnLayout {
     id: root
 
     required property MeetingDetailViewModel model
+    readonly property QuestionsTab questions: model.questions
     // The meeting holds no recording yet: the texts speak of preparing it.
     readonly property bool preparing: !model.hasRecording
 
@@ -28,9 +29,9 @@ ColumnLayout {
         }
         SoftButton {
             objectName: "clearChatButton"
-            visible: root.model.chatModel.count > 0
+            visible: root.questions.chatModel.count > 0
             text: qsTr("Pulisci")
-            onClicked: root.model.clearChat()
+            onClicked: root.questions.clear()
         }
     }
 
@@ -46,28 +47,28 @@ ColumnLayout {
     AIFailureLine {
         objectName: "chatError"
         Layout.fillWidth: true
-        text: root.model.chatError
-        remedy: root.model.chatErrorRemedy
+        text: root.questions.error
+        remedy: root.questions.errorRemedy
         onRetry: {
             conversation.scrolledUp = false
-            root.model.retryAsk()
+            root.questions.retry()
         }
     }
 
     AskInputBar {
         objectName: "askInputBar"
         Layout.fillWidth: true
-        text: root.model.chatQuestion
-        onEdited: text => root.model.chatQuestion = text
+        text: root.questions.question
+        onEdited: text => root.questions.question = text
         placeholder: qsTr("Scrivi una domanda…")
         enabled: root.model.apiKeyConfigured
-        busy: root.model.asking
+        busy: root.questions.asking
         cancellable: true
-        onCancel: root.model.cancelAsk()
+        onCancel: root.questions.cancel()
         // A question of the user's own brings the view back to the end.
         onSend: {
             conversation.scrolledUp = false
-            root.model.askQuestion()
+            root.questions.ask()
         }
     }
 }

@@ -10,7 +10,7 @@ import Norvane.Detail
 RowLayout {
     id: bar
 
-    required property MeetingDetailViewModel model
+    required property AttachmentsTab model
 
     spacing: 8
 
@@ -31,7 +31,7 @@ RowLayout {
             id: chips
             spacing: 6
             Repeater {
-                model: bar.model.attachmentChips
+                model: bar.model.chips
                 delegate: SoftButton {
                     id: chip
                     required property var modelData
@@ -39,7 +39,7 @@ RowLayout {
                     text: chip.modelData.name
                     icon.name: Icons.name(chip.modelData.icon)
                     rightPadding: chip.modelData.staysHere ? 26 : 12
-                    onClicked: bar.model.openAttachment(chip.modelData.path)
+                    onClicked: bar.model.open(chip.modelData.path)
                     IconImage {
                         objectName: "staysHereMark"
                         visible: chip.modelData.staysHere
@@ -65,12 +65,12 @@ RowLayout {
                         ThemedMenuItem {
                             objectName: "revealAttachmentItem"
                             text: qsTr("Mostra nella cartella")
-                            onTriggered: bar.model.revealAttachment(chip.modelData.path)
+                            onTriggered: bar.model.reveal(chip.modelData.path)
                         }
                         ThemedMenuItem {
                             objectName: "removeAttachmentItem"
                             text: qsTr("Rimuovi")
-                            onTriggered: bar.model.removeAttachment(chip.modelData.path)
+                            onTriggered: bar.model.remove(chip.modelData.path)
                         }
                     }
                 }
@@ -83,7 +83,7 @@ RowLayout {
         // Held while the files chosen last are still being copied.
         enabled: !bar.model.attaching
         Accessible.name: qsTr("Allega altri file")
-        onClicked: bar.model.requestAttachments()
+        onClicked: bar.model.request()
         QuickHelp { text: qsTr("Allega altri file") }
     }
 }

@@ -15,8 +15,8 @@ Dialog {
     modal: true
     padding: 18
     width: 340
-    visible: model.confirmDisableShare
-    onClosed: model.confirmDisableShare = false
+    visible: model.sharing.confirmDisableShare
+    onClosed: model.sharing.confirmDisableShare = false
 
     background: Rectangle {
         color: ThemeManager.card
@@ -56,7 +56,7 @@ Dialog {
                 objectName: "confirmDisableShare"
                 text: qsTr("Disabilita")
                 danger: true
-                onClicked: dialog.model.confirmUnpublish()
+                onClicked: dialog.model.sharing.confirmUnpublish()
             }
         }
     }

@@ -134,11 +134,11 @@ Item {
 
         Loader {
             Layout.fillWidth: true
-            active: detail.attachmentChips.length > 0
+            active: detail.attachments.chips.length > 0
             visible: active
             sourceComponent: AttachmentsBar {
                 objectName: "attachmentsBar"
-                model: detail
+                model: detail.attachments
             }
         }
 
@@ -159,7 +159,7 @@ Item {
     }
 
     Loader {
-        readonly property bool wanted: detail.confirmDisableShare
+        readonly property bool wanted: detail.sharing.confirmDisableShare
         active: false
         onWantedChanged: if (wanted) active = true
         Component.onCompleted: if (wanted) active = true
@@ -180,13 +180,13 @@ Item {
                 objectName: "attachPanel"
                 fileMode: FileDialog.OpenFiles
                 acceptLabel: qsTr("Allega")
-                onAccepted: detail.addAttachments(selectedFiles)
+                onAccepted: detail.attachments.add(selectedFiles)
             }
         }
     }
     Connections {
-        target: detail
-        function onAttachmentsRequested() {
+        target: detail.attachments
+        function onRequested() {
             attachPanel.active = true
             attachPanel.item.open()
         }

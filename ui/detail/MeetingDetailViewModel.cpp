@@ -3,7 +3,6 @@
 #include "Core/ai/formatter/TranscriptFormatter.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/TextKit.h"
-#include "Core/files/ChatStore.h"
 #include "Core/files/PersonalNotes.h"
 #include "Core/files/SafeFileName.h"
 #include "Core/files/index/SearchHighlight.h"
@@ -11,7 +10,6 @@
 #include "Core/services/ShareServiceHttp.h"
 #include "Core/store/MeetingAudio.h"
 #include "Core/store/MeetingStore.h"
-#include "Core/store/NoteSharing.h"
 #include "Core/sync/SyncConflicts.h"
 #include "ui/detail/DraftCache.h"
 #include "ui/theme/ClockText.h"
@@ -33,11 +31,9 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
     , m_services(services)
     , m_store(services.store ? services.store : &MeetingStore::shared())
     , m_recorder(services.recorder ? services.recorder : RecorderModel::shared())
-    , m_formatter(services.formatter ? services.formatter : &TranscriptFormatter::shared())
     , m_theme(services.theme ? services.theme : &ThemeManager::shared())
     , m_drafts(services.drafts ? services.drafts : &DraftCache::shared())
     , m_timers(services.timers ? services.timers : &TimerSource::system())
-    , m_share(services.share ? services.share : std::make_shared<ShareServiceHttp>())
     , m_context(new MeetingPageContext(m_recorder, this))
     , m_notice(new PageNotice(*m_timers, this))
 {
@@ -68,15 +64,11 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
              &MeetingDetailViewModel::transcriptChanged,
              &MeetingDetailViewModel::settingsChanged})
         connect(this, signal, this, &MeetingDetailViewModel::aiTabChanged);
-    connect(this, &MeetingDetailViewModel::meetingChanged, this, &MeetingDetailViewModel::publicationChanged);
-    connect(this, &MeetingDetailViewModel::meetingChanged, this, &MeetingDetailViewModel::sharePopoverChanged);
-    if (m_formatter) {
-        m_formatterMeeting = m_formatter->activeMeetingID();
-        connect(m_formatter,
-            &TranscriptFormatter::activeMeetingIDChanged,
-            this,
-            &MeetingDetailViewModel::onFormatterChanged);
-    }
+    m_sharing = new PageSharing(*m_context,
+        m_store,
+        services.share ? services.share : std::make_shared<ShareServiceHttp>(),
+        *m_notice,
+        this);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, &MeetingDetailViewModel::onApplicationState);
         connect(app, &QCoreApplication::aboutToQuit, this, &MeetingDetailViewModel::applicationQuitting);
@@ -87,7 +79,8 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
     connectTranscriptTab();
     m_banners
         = new ConflictBanners(*m_context, m_services.conflicts ? m_services.conflicts : &SyncConflicts::shared(), this);
-    connect(this, &MeetingDetailViewModel::derivedChanged, this, &MeetingDetailViewModel::refreshAttachments);
+    m_attachments = new AttachmentsTab(*m_context, *m_notice, {m_services.revealer, m_services.syncOn}, this);
+    connect(this, &MeetingDetailViewModel::derivedChanged, m_attachments, &AttachmentsTab::refresh);
 }
 
 QString MeetingDetailViewModel::tabLabel(Tab tab)
@@ -212,18 +205,6 @@ QString MeetingDetailViewModel::projectName() const
     return meeting() ? meeting()->folderName.value_or(QString()) : QString();
 }
 
-bool MeetingDetailViewModel::published() const
-{
-    return m_heldPublication || (meeting() && meeting()->publishedURL.has_value());
-}
-
-QString MeetingDetailViewModel::publishedURL() const
-{
-    if (m_heldPublication)
-        return m_heldPublication->url;
-    return meeting() ? meeting()->publishedURL.value_or(QString()) : QString();
-}
-
 bool MeetingDetailViewModel::hasRecording() const
 {
     return meeting() && MeetingStore::hasRecording(*meeting());
@@ -266,14 +247,6 @@ void MeetingDetailViewModel::setShowDatePicker(bool on)
         return;
     m_showDatePicker = on;
     Q_EMIT showDatePickerChanged();
-}
-
-void MeetingDetailViewModel::setWorking(bool on)
-{
-    if (on == m_working)
-        return;
-    m_working = on;
-    Q_EMIT workingChanged();
 }
 
 // ---- State setters
@@ -327,15 +300,6 @@ QString MeetingDetailViewModel::historyCurrentText() const
     return m_tab == Tab::personal ? m_personalNotes : m_aiNotesDraft;
 }
 
-void MeetingDetailViewModel::setShowFormatted(bool on)
-{
-    if (on == m_showFormatted)
-        return;
-    m_showFormatted = on;
-    Q_EMIT transcriptChanged();
-    Q_EMIT derivedChanged();
-}
-
 // ---- Files
 
 QString MeetingDetailViewModel::path(const QString &file) const
@@ -372,11 +336,10 @@ void MeetingDetailViewModel::appear()
     if (meeting() && m_store) {
         m_templateID = m_store->templateID(*meeting());
         m_detailLevel = m_store->detail(*meeting());
-        m_chat = ChatStore::load(meeting()->folder);
-        m_shareIncludeTranscript = NoteSharing::includesTranscript(*meeting());
+        m_questions->load();
+        m_sharing->appear();
     }
-    Q_EMIT chatChanged();
-    m_formattedTranscript = readOrEmpty(QStringLiteral("transcript-formatted.txt"));
+    m_transcript->load();
     m_cachedTranscript = readOrEmpty(QStringLiteral("transcript.txt"));
     Q_EMIT transcriptChanged();
     if (!hasRecording())
@@ -423,7 +386,7 @@ void MeetingDetailViewModel::refreshDerived()
 
 QString MeetingDetailViewModel::shownTranscript() const
 {
-    return m_showFormatted && !m_formattedTranscript.isEmpty() ? m_formattedTranscript : m_rawTranscript;
+    return m_transcript->showsFormattedText() ? m_transcript->formattedTranscript() : m_rawTranscript;
 }
 
 QString MeetingDetailViewModel::tabText() const
@@ -512,21 +475,20 @@ void MeetingDetailViewModel::openFolder()
         QDesktopServices::openUrl(QUrl::fromLocalFile(meeting()->folder));
 }
 
-// ---- Formatted transcript arriving
+// ---- The transcript tab
 
-void MeetingDetailViewModel::onFormatterChanged()
+void MeetingDetailViewModel::connectTranscriptTab()
 {
-    const std::optional<QString> old = m_formatterMeeting;
-    m_formatterMeeting = m_formatter->activeMeetingID();
-    if (!meeting() || old != meeting()->id || m_formatterMeeting)
-        return;
-    const QString text = readOrEmpty(QStringLiteral("transcript-formatted.txt"));
-    m_formatError = m_formatter->lastError(meeting()->id);
-    if (!text.isEmpty()) {
-        m_formattedTranscript = text;
-        if (!m_formatError)
-            m_showFormatted = true;
-    }
-    Q_EMIT transcriptChanged();
-    Q_EMIT derivedChanged();
+    m_transcript = new TranscriptTab(*m_context,
+        m_store,
+        m_services.formatter ? m_services.formatter : &TranscriptFormatter::shared(),
+        this);
+    // The tab's choice of form is the transcript the page shows and writes notes from.
+    connect(m_transcript, &TranscriptTab::formatChanged, this, &MeetingDetailViewModel::transcriptChanged);
+    connect(m_transcript, &TranscriptTab::shownTextChanged, this, &MeetingDetailViewModel::derivedChanged);
+    connect(m_transcript, &TranscriptTab::transcribed, this, &MeetingDetailViewModel::refreshDerived);
+    connect(this, &MeetingDetailViewModel::derivedChanged, m_transcript, [this] {
+        m_transcript->setFiles({!m_rawTranscript.isEmpty(), m_hasAudio, m_recoverableAudio});
+    });
+    connect(this, &MeetingDetailViewModel::transcriptChanged, m_transcript, &TranscriptTab::refresh);
 }

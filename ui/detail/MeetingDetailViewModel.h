@@ -10,10 +10,13 @@
 #include "Core/services/CalendarStore.h"
 #include "Core/store/CalEvent.h"
 #include "Core/store/Meeting.h"
-#include "ui/detail/ChatListModel.h"
+#include "ui/detail/AttachmentsTab.h"
 #include "ui/detail/ConflictBanners.h"
 #include "ui/detail/MeetingPageContext.h"
 #include "ui/detail/PageNotice.h"
+#include "ui/detail/PageSharing.h"
+#include "ui/detail/TranscriptTab.h"
+#include "ui/detail/QuestionsTab.h"
 
 #include <QDateTime>
 #include <QList>
@@ -34,9 +37,6 @@
 #include <optional>
 
 class DraftCache;
-namespace AttachmentFolder {
-struct AddResult;
-}
 class FolderRevealer;
 class MeetingStore;
 class ProfileContext;
@@ -51,7 +51,7 @@ class WhisperTranscriber;
 // the texts it derives from disk, and the two note drafts kept in step with their files
 // (autosave 0.7 s after the last change, merge of disk changes into unsaved edits, restore of
 // an earlier version). The QML page binds it; every rule a test must reach lives here.
-// Saving is in MeetingDetailViewModelSaving.cpp, the web copy in MeetingDetailViewModelSharing.cpp.
+// Saving is in MeetingDetailViewModelSaving.cpp.
 class MeetingDetailViewModel : public QObject
 {
     Q_OBJECT
@@ -69,8 +69,6 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(QString dateText READ dateText NOTIFY meetingChanged)
     Q_PROPERTY(QString durationText READ durationText NOTIFY meetingChanged)
     Q_PROPERTY(QString projectName READ projectName NOTIFY meetingChanged)
-    Q_PROPERTY(bool published READ published NOTIFY publicationChanged)
-    Q_PROPERTY(QString publishedURL READ publishedURL NOTIFY publicationChanged)
     Q_PROPERTY(bool hasRecording READ hasRecording NOTIFY derivedChanged)
     // Drafts.
     Q_PROPERTY(QString personalNotes READ personalNotes WRITE setPersonalNotes NOTIFY personalNotesChanged)
@@ -104,11 +102,6 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(QString historyFile READ historyFile NOTIFY showHistoryChanged)
     Q_PROPERTY(bool showDatePicker READ showDatePicker WRITE setShowDatePicker NOTIFY showDatePickerChanged)
     Q_PROPERTY(QDateTime editDate READ editDate WRITE setEditDate NOTIFY editDateChanged)
-    Q_PROPERTY(bool working READ working NOTIFY workingChanged)
-    Q_PROPERTY(QString shareError READ shareError NOTIFY shareErrorChanged)
-    // The transcript tab.
-    Q_PROPERTY(bool showFormatted READ showFormatted WRITE setShowFormatted NOTIFY transcriptChanged)
-    Q_PROPERTY(QString formatError READ formatError NOTIFY transcriptChanged)
     // The two note tabs (MeetingDetailViewModelTabs.cpp).
     Q_PROPERTY(bool personalBlank READ personalBlank NOTIFY personalNotesChanged)
     Q_PROPERTY(bool personalPreviewEmpty READ personalPreviewEmpty NOTIFY personalNotesChanged)
@@ -200,10 +193,6 @@ public:
     QString dateText() const;
     QString durationText() const;
     QString projectName() const;
-    // Published as "meta.json" says, or by a publication the page holds because it could not
-    // be written there.
-    bool published() const;
-    QString publishedURL() const;
     bool hasRecording() const;
 
     QString personalNotes() const { return m_personalNotes; }
@@ -230,8 +219,6 @@ public:
     bool hasAudio() const { return m_hasAudio; }
     bool recoverableAudio() const { return m_recoverableAudio; }
     QString cachedTranscript() const { return m_cachedTranscript; }
-    QString formattedTranscript() const { return m_formattedTranscript; }
-    const QList<QAPair> &chat() const { return m_chat; }
     QString templateID() const { return m_templateID; }
     SummaryDetail detailLevel() const { return m_detailLevel; }
 
@@ -253,11 +240,6 @@ public:
     void setShowDatePicker(bool on);
     QDateTime editDate() const { return m_editDate; }
     void setEditDate(const QDateTime &date);
-    bool working() const { return m_working; }
-    QString shareError() const { return m_shareError.value_or(QString()); }
-    bool showFormatted() const { return m_showFormatted; }
-    void setShowFormatted(bool on);
-    QString formatError() const { return m_formatError.value_or(QString()); }
 
     // ---- Loading (MeetingDetailViewModel.cpp)
 
@@ -324,16 +306,6 @@ public:
     [[nodiscard]] bool aiNoteEditedSinceGenerated() const;
     // At quit: what cannot be written goes to an emergency copy the user is told of.
     void applicationQuitting();
-
-    // ---- The web copy (MeetingDetailViewModelSharing.cpp)
-
-    // Publishes the Markdown as the meeting's web page, or updates the page already published;
-    // the link goes on the clipboard once "meta.json" holds it. False while a publish or a
-    // withdrawal is running, or without a meeting.
-    Q_INVOKABLE bool publish(const QString &markdown);
-    // Withdraws the web page; false while a publish or a withdrawal is running.
-    Q_INVOKABLE bool unpublish();
-    Q_INVOKABLE void copyPublishedLink();
 
     // ---- The note tabs (MeetingDetailViewModelTabs.cpp)
 
@@ -412,11 +384,7 @@ Q_SIGNALS:
     void showHistoryChanged();
     void showDatePickerChanged();
     void editDateChanged();
-    void workingChanged();
-    void shareErrorChanged();
-    void publicationChanged();
     void transcriptChanged();
-    void chatChanged();
     void aiTabChanged();
     void settingsChanged();
     void confirmRegenerateChanged();
@@ -437,44 +405,16 @@ private:
     void trackDirty(Note note);
     void setDirty(Note note, bool dirty);
     [[nodiscard]] bool containsTerm(const QString &text, const QStringList &terms) const;
-    void onFormatterChanged();
     void onApplicationState();
     void restoreCachedDrafts();
     [[nodiscard]] bool flushBeforeLineEdit(const QString &file);
-    void setWorking(bool on);
-
-    // A publication the service made that "meta.json" does not hold.
-    struct Publication {
-        QString id;
-        QString url;
-        QString key;
-    };
-    static QCoro::Task<> publishInBackground(QPointer<MeetingDetailViewModel> page,
-        QPointer<MeetingStore> store,
-        std::shared_ptr<ShareServiceHttp> share,
-        Meeting meeting,
-        QString markdown,
-        std::optional<QString> transcript,
-        std::optional<QString> existingId,
-        std::optional<QString> existingKey);
-    static QCoro::Task<> unpublishInBackground(QPointer<MeetingDetailViewModel> page,
-        QPointer<MeetingStore> store,
-        std::shared_ptr<ShareServiceHttp> share,
-        Meeting meeting,
-        QString id,
-        std::optional<QString> key);
-    void setShareError(const std::optional<QString> &error);
-    void setHeldPublication(const std::optional<Publication> &publication);
-    void shareFailed(const QString &error);
 
     Services m_services;
     QPointer<MeetingStore> m_store;
     QPointer<RecorderModel> m_recorder;
-    QPointer<TranscriptFormatter> m_formatter;
     QPointer<ThemeManager> m_theme;
     QPointer<DraftCache> m_drafts;
     TimerSource *m_timers = nullptr;
-    std::shared_ptr<ShareServiceHttp> m_share;
 
     QString m_meetingID;
     // The meeting's record, shared read-only with the page's concerns.
@@ -507,13 +447,8 @@ private:
     Tab m_tab = Tab::ai;
     bool m_showNewAction = false;
     QString m_cachedTranscript;
-    bool m_working = false;
-    bool m_confirmDisableShare = false;
     bool m_showDatePicker = false;
     QDateTime m_editDate = QDateTime::currentDateTime();
-    std::optional<QString> m_shareError;
-    bool m_showShare = false;
-    bool m_shareIncludeTranscript = false;
     std::optional<FollowUpResult> m_followup;
     std::optional<FollowUpKind> m_followupBusy;
     bool m_showDebrief = false;
@@ -521,16 +456,6 @@ private:
     std::optional<QString> m_debriefResult;
     std::optional<QString> m_debriefError;
     std::optional<QString> m_followupError;
-    int m_attachRefresh = 0;
-    std::optional<Publication> m_heldPublication;
-    QList<QAPair> m_chat;
-    QString m_chatQuestion;
-    bool m_asking = false;
-    std::optional<QString> m_chatError;
-    QString m_formattedTranscript;
-    bool m_showFormatted = true;
-    std::optional<QString> m_formatError;
-    bool m_recovering = false;
 
     // Derived on every change of the store or the recorder.
     QString m_savedAINote;
@@ -542,8 +467,6 @@ private:
     // What each stand-in editor showed after the page last put its draft in.
     QString m_editorShown[2];
     bool m_editorKnown[2] = {false, false};
-    // The formatter's meeting before its last change.
-    std::optional<QString> m_formatterMeeting;
     bool m_appeared = false;
     class AudioJump *m_jump = nullptr;
 
@@ -592,12 +515,9 @@ private:
     bool catchUpWithDisk(Note note);
     void watchMeetingFiles();
 
-    // ---- Questions on this meeting, the preparation of a call and the AI actions of the page
-    // (MeetingDetailViewModelQuestions.cpp, MeetingDetailViewModelFollowUps.cpp)
-    Q_PROPERTY(QString chatQuestion READ chatQuestion WRITE setChatQuestion NOTIFY chatQuestionChanged)
-    Q_PROPERTY(bool asking READ asking NOTIFY askingChanged)
-    Q_PROPERTY(QString chatError READ chatError NOTIFY chatErrorChanged)
-    Q_PROPERTY(ChatListModel *chatModel READ chatModel CONSTANT)
+    // ---- Questions on this meeting (QuestionsTab), the preparation of a call and the AI actions
+    // of the page (MeetingDetailViewModelPreparation.cpp, MeetingDetailViewModelFollowUps.cpp)
+    Q_PROPERTY(QuestionsTab *questions READ questions CONSTANT)
     Q_PROPERTY(bool apiKeyConfigured READ apiKeyConfigured NOTIFY derivedChanged)
     Q_PROPERTY(QString intentDraft READ intentDraft WRITE setIntentDraft NOTIFY intentDraftChanged)
     Q_PROPERTY(QString briefIntent READ briefIntent NOTIFY showBriefChanged)
@@ -625,35 +545,30 @@ private:
     Q_PROPERTY(bool hasDebriefError READ hasDebriefError NOTIFY debriefChanged)
     Q_PROPERTY(QString debriefError READ debriefErrorText NOTIFY debriefChanged)
     Q_PROPERTY(int debriefErrorRemedy READ debriefErrorRemedy NOTIFY debriefChanged)
-    Q_PROPERTY(int chatErrorRemedy READ chatErrorRemedy NOTIFY chatErrorChanged)
 
 public:
     // Where the AI settings, the calendar, the profile and the request options come from;
     // unset: the application's shared ones (tests give their own).
-    void setAIManager(AIManager *manager) { m_aiManager = manager; }
+    void setAIManager(AIManager *manager)
+    {
+        m_aiManager = manager;
+        m_questions->setAIManager(manager);
+    }
     void setCalendar(CalendarStore *calendar);
     // The calendar's events as a list given outright, in place of the calendar's (tests).
     void setEventsForTests(std::optional<QList<CalEvent>> events);
-    void setProfile(const ProfileContext *profile) { m_profile = profile; }
+    void setProfile(const ProfileContext *profile)
+    {
+        m_profile = profile;
+        m_questions->setProfile(this->profile());
+    }
     void setAIOptions(const AIService::Options &options);
 
-    QString chatQuestion() const { return m_chatQuestion; }
-    void setChatQuestion(const QString &text);
-    bool asking() const { return m_asking; }
-    QString chatError() const { return m_chatError.value_or(QString()); }
-    ChatListModel *chatModel() const { return m_chatModel; }
+    QuestionsTab *questions() const { return m_questions; }
     bool apiKeyConfigured() const;
-    // Sends the question field about this meeting; returns before the answer comes.
-    Q_INVOKABLE void askQuestion();
-    // "Pulisci": the conversation emptied and "chat.json" removed.
-    Q_INVOKABLE void clearChat();
     // Appends after the notes and a rule, then writes at once; false when the write failed
     // (the text stays in the draft, dirty, for the next save).
     Q_INVOKABLE bool appendToPersonalNotes(const QString &text);
-    // The notes hold "### " and the question.
-    [[nodiscard]] bool answerSaved(const QString &question) const;
-    // "Salva nelle mie note" of the pair at that row.
-    Q_INVOKABLE bool saveAnswer(int row);
 
     QString intentDraft() const { return m_intentDraft; }
     void setIntentDraft(const QString &text);
@@ -713,14 +628,11 @@ public:
     const std::optional<QString> &debriefResult() const { return m_debriefResult; }
     const std::optional<QString> &debriefError() const { return m_debriefError; }
     int debriefErrorRemedy() const { return m_debriefError ? m_debriefRemedy : 0; }
-    int chatErrorRemedy() const { return m_chatError ? m_chatRemedy : 0; }
 
     // "Annulla" of a request under way: it ends at once and shows no failure.
-    Q_INVOKABLE bool cancelAsk();
     Q_INVOKABLE bool cancelFollowUp();
     Q_INVOKABLE bool cancelDebrief();
-    // "Riprova" of a failure: the same request again (the failed question as it was asked).
-    Q_INVOKABLE void retryAsk();
+    // "Riprova" of a failure: the same request again.
     Q_INVOKABLE void retryFollowUp();
     Q_INVOKABLE void retryDebrief() { runDebrief(); }
 
@@ -736,9 +648,6 @@ public:
     Q_INVOKABLE void copyDebrief();
 
 Q_SIGNALS:
-    void chatQuestionChanged();
-    void askingChanged();
-    void chatErrorChanged();
     void intentDraftChanged();
     void showBriefChanged();
     void preparationChanged();
@@ -752,9 +661,6 @@ private:
     AIManager &aiManager() const;
     const ProfileContext &profile() const;
     QList<CalEvent> calendarEvents() const;
-    void setAsking(bool on);
-    void setChatError(const std::optional<QString> &error, int remedy = 0);
-    void chatUpdated();
     void writeIntent();
     bool manualEdit(int row, const std::function<bool(const QString &, int)> &edit);
     void setFollowupState(std::optional<FollowUpResult> result,
@@ -762,19 +668,6 @@ private:
         std::optional<QString> error,
         int remedy = 0);
     void setDebriefState(bool busy, std::optional<QString> result, std::optional<QString> error, int remedy = 0);
-    static QCoro::Task<> askInBackground(QPointer<MeetingDetailViewModel> page,
-        QPointer<MeetingStore> store,
-        QPointer<AIManager> manager,
-        AIService ai,
-        const ProfileContext *profile,
-        Meeting meeting,
-        QString question,
-        QList<QAPair> history,
-        AIProvider provider,
-        QString key,
-        qsizetype index,
-        QUuid pairId);
-    void answered(qsizetype index, const QUuid &pairId, const std::expected<QString, AIService::AIError> &answer);
     static QCoro::Task<> followUpInBackground(QPointer<MeetingDetailViewModel> page,
         QPointer<AIManager> manager,
         AIService ai,
@@ -801,91 +694,30 @@ private:
     std::optional<QList<CalEvent>> m_testEvents;
     const ProfileContext *m_profile = nullptr;
     std::unique_ptr<AIService> m_ai;
-    ChatListModel *m_chatModel = nullptr;
-    QUuid m_pendingPair;
+    QuestionsTab *m_questions = nullptr;
     // The requests under way, each cancellable, and what a retry sends again.
-    AIService::StopHandle m_askStop;
     AIService::StopHandle m_followupStop;
     AIService::StopHandle m_debriefStop;
-    QString m_failedQuestion;
     struct FollowUpInput {
         int kind = 0;
         QString notes;
         QString transcript;
     };
     std::optional<FollowUpInput> m_followupInput;
-    int m_chatRemedy = 0;
     int m_followupRemedy = 0;
     int m_debriefRemedy = 0;
 
-    // ---- The transcript tab (MeetingDetailViewModelTranscript.cpp)
-    Q_PROPERTY(int transcriptView READ transcriptViewRaw NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool hasSegments READ hasSegments NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool offersFormatPicker READ offersFormatPicker NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool offersFormat READ offersFormat NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool formatEnabled READ formatEnabled NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool formattingThis READ formattingThis NOTIFY transcriptTabChanged)
-    Q_PROPERTY(QString formatLabel READ formatLabel NOTIFY transcriptTabChanged)
-    Q_PROPERTY(QString formatHint READ formatHint NOTIFY transcriptTabChanged)
-    Q_PROPERTY(int aboveCard READ aboveCardRaw NOTIFY transcriptTabChanged)
-    Q_PROPERTY(QString playerAudioPath READ playerAudioPath NOTIFY transcriptTabChanged)
-    Q_PROPERTY(QString meetingFolder READ meetingFolder NOTIFY meetingChanged)
-    Q_PROPERTY(bool recovering READ recovering NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool transcribeEnabled READ transcribeEnabled NOTIFY transcriptTabChanged)
-    Q_PROPERTY(bool showsNoAudioText READ showsNoAudioText NOTIFY transcriptTabChanged)
+    // ---- The transcript tab (TranscriptTab)
+    Q_PROPERTY(TranscriptTab *transcript READ transcript CONSTANT)
 
 public:
-    // What the transcript tab shows: nothing to show, the player over the timed segments, the
-    // raw text in its card, or the formatted prose in its card.
-    enum class TranscriptView { none = 0, synced = 1, plain = 2, formatted = 3 };
-    Q_ENUM(TranscriptView)
-    // What stands above the card when the full player does not show.
-    enum class AboveCard { nothing = 0, playerBar = 1, heldElsewhere = 2 };
-    Q_ENUM(AboveCard)
-
-    TranscriptView transcriptView() const;
-    int transcriptViewRaw() const { return int(transcriptView()); }
-    bool hasSegments() const { return m_segmentCount > 0; }
-    bool offersFormatPicker() const { return !m_formattedTranscript.isEmpty(); }
-    bool offersFormat() const;
-    bool formatEnabled() const;
-    bool formattingThis() const;
-    QString formatLabel() const;
-    // "Formatto… 3/7" while this meeting formats (never past the total), else what a run would do.
-    [[nodiscard]] static QString formatButtonLabel(bool formatting, int done, int total, bool hasFormatted);
-    QString formatHint() const;
-    AboveCard aboveCard() const;
-    int aboveCardRaw() const { return int(aboveCard()); }
-    // The playable recording, else the folder's "mixed_16k.wav".
-    QString playerAudioPath() const;
-    QString meetingFolder() const { return m_context->folder(); }
-    bool recovering() const { return m_recovering; }
-    bool transcribeEnabled() const { return !m_recovering && !recorderBusy(); }
-    bool showsNoAudioText() const { return !m_recoverableAudio && !m_hasAudio; }
-
-    // The format button: starts the shared formatter on this meeting, or shows why it refused.
-    Q_INVOKABLE void formatTranscript();
-    // "Annulla" of this meeting's formatting; what it saved stays for the next run.
-    Q_INVOKABLE bool cancelFormat();
-    // "Trascrivi l'audio": the recorder transcribes the recording; refused (false) while one
-    // started here is running.
-    Q_INVOKABLE bool runTranscribe();
-
-Q_SIGNALS:
-    void transcriptTabChanged();
+    TranscriptTab *transcript() const { return m_transcript; }
 
 private:
+    // Makes the tab and keeps it in step with what the page reads from disk.
     void connectTranscriptTab();
-    void refreshTranscriptTab();
-    void setRecovering(bool on);
-    static QCoro::Task<> recoverInBackground(
-        QPointer<MeetingDetailViewModel> page, QPointer<RecorderModel> recorder, QString folder);
 
-    // "transcript.json" as last counted, known by its size and time.
-    qint64 m_segmentsSize = -1;
-    qint64 m_segmentsTime = -1;
-    qsizetype m_segmentCount = 0;
-    bool m_audioHeldElsewhere = false;
+    TranscriptTab *m_transcript = nullptr;
 
     // ---- This meeting's note request: its failure shown on the page with a retry, and its
     // cancellation (MeetingDetailViewModelSaving.cpp)
@@ -915,81 +747,21 @@ public:
 private:
     ConflictBanners *m_banners = nullptr;
 
-    // ---- Attachments (MeetingDetailViewModelAttachments.cpp)
-    Q_PROPERTY(int attachRefresh READ attachRefresh NOTIFY attachmentsChanged)
-    Q_PROPERTY(QVariantList attachmentChips READ attachmentChips NOTIFY attachmentsChanged)
-    Q_PROPERTY(bool attaching READ attaching NOTIFY attachingChanged)
+    // ---- Attachments (AttachmentsTab)
+    Q_PROPERTY(AttachmentsTab *attachments READ attachments CONSTANT)
 
 public:
-    static constexpr std::chrono::milliseconds attachToastDelay{2800};
-
-    int attachRefresh() const { return m_attachRefresh; }
-    // Each attachment as {path, name, icon, staysHere}, in the folder's order; read again on
-    // every change of the folder and the store, not when the page is drawn.
-    QVariantList attachmentChips() const { return m_attachmentChips; }
-    // A file that sync leaves on this computer: sync runs, is on, and the file is over 25 MiB.
-    [[nodiscard]] bool staysOnThisMac(const QString &path) const;
-    [[nodiscard]] static bool staysOnThisMac(qint64 size, bool syncOn);
-    // The result notice of attaching, in the order of its parts.
-    [[nodiscard]] static QString attachToastText(
-        int ok, int fail, int tooBig, const std::optional<QString> &why, bool syncOn);
-    void showAttachToast(int ok, int fail, int tooBig, const std::optional<QString> &why);
-
-    // "Allega file…" and the bar's "+": the page asks for the files.
-    Q_INVOKABLE void requestAttachments();
-    // The chosen files, copied in the dialog's order off the main thread (a file of hundreds
-    // of megabytes takes seconds); the notice comes once the last one is done. Files chosen
-    // while a copy runs are refused: `attaching` holds the page's "+" meanwhile.
-    Q_INVOKABLE void addAttachments(const QList<QUrl> &files);
-    [[nodiscard]] bool attaching() const { return m_attaching; }
-    Q_INVOKABLE void openAttachment(const QString &path);
-    Q_INVOKABLE void revealAttachment(const QString &path);
-    Q_INVOKABLE void removeAttachment(const QString &path);
-
-Q_SIGNALS:
-    void attachmentsChanged();
-    void attachmentsRequested();
-    void attachingChanged();
+    AttachmentsTab *attachments() const { return m_attachments; }
 
 private:
-    void refreshAttachments();
-    static QCoro::Task<> attachInBackground(
-        QPointer<MeetingDetailViewModel> page, QStringList sources, QString meetingFolder);
-    void attached(const QString &meetingFolder, const QList<AttachmentFolder::AddResult> &results);
-    [[nodiscard]] bool syncOn() const;
+    AttachmentsTab *m_attachments = nullptr;
 
-    QVariantList m_attachmentChips;
-    bool m_attaching = false;
-    std::shared_ptr<FolderRevealer> m_revealer;
-
-    // ---- The web-link popover (MeetingDetailViewModelSharePopover.cpp)
-    Q_PROPERTY(bool showShare READ showShare WRITE setShowShare NOTIFY sharePopoverChanged)
-    Q_PROPERTY(bool shareIncludeTranscript READ shareIncludeTranscript WRITE setShareIncludeTranscript NOTIFY
-            sharePopoverChanged)
-    Q_PROPERTY(
-        bool confirmDisableShare READ confirmDisableShare WRITE setConfirmDisableShare NOTIFY sharePopoverChanged)
-    Q_PROPERTY(bool offersShareTranscript READ offersShareTranscript NOTIFY sharePopoverChanged)
-    Q_PROPERTY(bool shareTranscriptUnknown READ shareTranscriptUnknown NOTIFY sharePopoverChanged)
-    Q_PROPERTY(bool shareConfigured READ shareConfigured NOTIFY sharePopoverChanged)
+    // ---- The web copy and its popover (PageSharing)
+    Q_PROPERTY(PageSharing *sharing READ sharing CONSTANT)
 
 public:
-    bool showShare() const { return m_showShare; }
-    // Opening takes the transcript choice from what the meeting says.
-    void setShowShare(bool on);
-    bool shareIncludeTranscript() const { return m_shareIncludeTranscript; }
-    // Writes the choice ("share.transcript.<id>") and publishes nothing.
-    void setShareIncludeTranscript(bool on);
-    bool confirmDisableShare() const { return m_confirmDisableShare; }
-    void setConfirmDisableShare(bool on);
-    // There is a transcript the page could carry.
-    bool offersShareTranscript() const;
-    // A page published by an earlier version, not known to carry the transcript or not.
-    bool shareTranscriptUnknown() const;
-    // A share server and its token are set (this build has none of its own): read on opening.
-    bool shareConfigured() const;
-    // "Disabilita" in the alert.
-    Q_INVOKABLE void confirmUnpublish();
+    PageSharing *sharing() const { return m_sharing; }
 
-Q_SIGNALS:
-    void sharePopoverChanged();
+private:
+    PageSharing *m_sharing = nullptr;
 };

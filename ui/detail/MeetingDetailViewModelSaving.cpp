@@ -6,7 +6,6 @@
 #include "Core/ai/writer/NoteWriter.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/TextKit.h"
-#include "Core/files/ChatStore.h"
 #include "Core/files/NoteHistory.h"
 #include "Core/files/PersonalNotes.h"
 #include "Core/recorder/RecorderModel.h"
@@ -299,13 +298,7 @@ void MeetingDetailViewModel::reconcileFromDisk()
         m_cachedTranscript = transcript;
         Q_EMIT transcriptChanged();
     }
-    if (!m_asking) {
-        QList<QAPair> loaded = ChatStore::load(meeting()->folder);
-        if (ChatStore::fingerprint(loaded) != ChatStore::fingerprint(m_chat)) {
-            m_chat = std::move(loaded);
-            Q_EMIT chatChanged();
-        }
-    }
+    m_questions->reloadFromDisk();
     refreshDerived();
 }
 

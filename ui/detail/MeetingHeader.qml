@@ -76,7 +76,7 @@ RowLayout {
             }
             MetaPill {
                 objectName: "publishedPill"
-                visible: header.model.published
+                visible: header.model.sharing.published
                 symbol: "link"
                 text: qsTr("Condivisa")
                 tint: "#28a745"
@@ -88,7 +88,7 @@ RowLayout {
         Layout.alignment: Qt.AlignTop
         Layout.preferredWidth: 20
         Layout.preferredHeight: 20
-        active: header.model.working
+        active: header.model.sharing.working
         visible: active
         sourceComponent: BusyIndicator {
             running: true

@@ -44,8 +44,8 @@ ThemedMenu {
         objectName: "attachFilesItem"
         text: qsTr("Allega file…")
         icon.name: Icons.name("paperclip")
-        enabled: !moreMenu.model.attaching
-        onTriggered: moreMenu.model.requestAttachments()
+        enabled: !moreMenu.model.attachments.attaching
+        onTriggered: moreMenu.model.attachments.request()
     }
     ThemedMenuItem {
         text: qsTr("Versioni precedenti…")

@@ -103,7 +103,7 @@ GridLayout {
                 }
                 // Made the first time it opens, then kept.
                 Loader {
-                    readonly property bool wanted: bar.model.showShare
+                    readonly property bool wanted: bar.model.sharing.showShare
                     active: false
                     onWantedChanged: if (wanted) active = true
                     Component.onCompleted: if (wanted) active = true

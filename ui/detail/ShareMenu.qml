@@ -24,8 +24,8 @@ ThemedMenu {
     MenuSeparator {}
     ThemedMenuItem {
         objectName: "webLinkItem"
-        text: shareMenu.model.published ? qsTr("Gestisci link web…") : qsTr("Crea link web…")
+        text: shareMenu.model.sharing.published ? qsTr("Gestisci link web…") : qsTr("Crea link web…")
         icon.name: Icons.name("globe")
-        onTriggered: shareMenu.model.showShare = true
+        onTriggered: shareMenu.model.sharing.showShare = true
     }
 }

@@ -15,8 +15,8 @@ Popup {
 
     width: 320
     padding: 16
-    visible: model.showShare
-    onClosed: model.showShare = false
+    visible: model.sharing.showShare
+    onClosed: model.sharing.showShare = false
 
     background: Rectangle {
         radius: 12
@@ -37,20 +37,20 @@ Popup {
 
         ShareTranscriptGroup {
             Layout.fillWidth: true
-            visible: popover.model.offersShareTranscript
+            visible: popover.model.sharing.offersShareTranscript
             model: popover.model
         }
 
         SharePublishedGroup {
             Layout.fillWidth: true
-            visible: popover.model.published
+            visible: popover.model.sharing.published
             model: popover.model
             noteText: popover.noteText
         }
 
         ColumnLayout {
             Layout.fillWidth: true
-            visible: !popover.model.published
+            visible: !popover.model.sharing.published
             spacing: 12
             Caption {
                 text: qsTr("Pubblica questa nota come pagina web da condividere con chiunque. Escono il riassunto e — se lo chiedi — la trascrizione. I tuoi appunti restano privati.")
@@ -63,15 +63,15 @@ Popup {
             }
             Caption {
                 objectName: "shareNotConfigured"
-                visible: !popover.model.shareConfigured
+                visible: !popover.model.sharing.shareConfigured
                 text: qsTr("Questa versione di Norvane non include un servizio per i link web: indica il tuo server e il suo token in Impostazioni ▸ Condivisione.")
             }
             SoftButton {
                 objectName: "shareSettingsButton"
-                visible: !popover.model.shareConfigured
+                visible: !popover.model.sharing.shareConfigured
                 text: qsTr("Apri Impostazioni ▸ Condivisione")
                 onClicked: {
-                    popover.model.showShare = false
+                    popover.model.sharing.showShare = false
                     SettingsLink.open("condivisione")
                 }
             }
@@ -79,14 +79,14 @@ Popup {
                 objectName: "createLinkButton"
                 text: qsTr("Crea link web…")
                 prominent: true
-                enabled: popover.noteText.length > 0 && !popover.model.working && popover.model.shareConfigured
-                onClicked: popover.model.publish(popover.noteText)
+                enabled: popover.noteText.length > 0 && !popover.model.sharing.working && popover.model.sharing.shareConfigured
+                onClicked: popover.model.sharing.publish(popover.noteText)
             }
         }
 
         BusyIndicator {
             objectName: "shareProgress"
-            visible: popover.model.working
+            visible: popover.model.sharing.working
             running: visible
             Layout.preferredWidth: 16
             Layout.preferredHeight: 16
@@ -94,7 +94,7 @@ Popup {
         Caption {
             objectName: "shareErrorLine"
             visible: text.length > 0
-            text: popover.model.shareError
+            text: popover.model.sharing.shareError
             textFormat: Text.PlainText
             color: ThemeManager.systemRed
         }

@@ -39,7 +39,7 @@ ColumnLayout {
                 TextMetrics {
                     id: metrics
                     font: link.font
-                    text: group.model.publishedURL
+                    text: group.model.sharing.publishedURL
                     elide: Text.ElideMiddle
                     elideWidth: link.width
                 }
@@ -49,7 +49,7 @@ ColumnLayout {
             objectName: "copyLinkButton"
             text: qsTr("Copia link")
             prominent: true
-            onClicked: group.model.copyPublishedLink()
+            onClicked: group.model.sharing.copyPublishedLink()
         }
     }
     Text {
@@ -67,14 +67,14 @@ ColumnLayout {
     SoftButton {
         objectName: "refreshPublishedButton"
         text: qsTr("Aggiorna contenuto pubblicato")
-        enabled: !group.model.working
-        onClicked: group.model.publish(group.noteText)
+        enabled: !group.model.sharing.working
+        onClicked: group.model.sharing.publish(group.noteText)
     }
     SoftButton {
         objectName: "disableShareButton"
         text: qsTr("Disabilita condivisione")
         danger: true
-        enabled: !group.model.working
-        onClicked: group.model.confirmDisableShare = true
+        enabled: !group.model.sharing.working
+        onClicked: group.model.sharing.confirmDisableShare = true
     }
 }

@@ -19,22 +19,22 @@ ColumnLayout {
         font.pixelSize: Fonts.callout
         palette.windowText: ThemeManager.ink
         palette.dark: ThemeManager.accent
-        checked: group.model.shareIncludeTranscript
-        onToggled: group.model.shareIncludeTranscript = checked
+        checked: group.model.sharing.shareIncludeTranscript
+        onToggled: group.model.sharing.shareIncludeTranscript = checked
     }
     Text {
         Layout.fillWidth: true
         wrapMode: Text.Wrap
         font.pixelSize: Fonts.caption
         color: ThemeManager.secondaryLabel
-        text: group.model.published
+        text: group.model.sharing.published
               ? qsTr("Chi apre il link troverà due schede: «Riassunto» e «Trascrizione». Serve «Aggiorna» perché il cambio abbia effetto.")
               : qsTr("Chi apre il link troverà due schede: «Riassunto» e «Trascrizione».")
     }
     Text {
         objectName: "shareTranscriptUnknown"
         Layout.fillWidth: true
-        visible: group.model.shareTranscriptUnknown
+        visible: group.model.sharing.shareTranscriptUnknown
         wrapMode: Text.Wrap
         font.pixelSize: Fonts.caption
         color: "#ff9500"

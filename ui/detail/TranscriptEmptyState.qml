@@ -24,11 +24,11 @@ ColumnLayout {
         objectName: "transcribeButton"
         visible: empty.model.recoverableAudio
         prominent: true
-        enabled: empty.model.transcribeEnabled
+        enabled: empty.model.transcript.transcribeEnabled
         text: qsTr("Trascrivi l'audio")
-        icon.name: empty.model.recovering ? "" : Icons.name("waveform")
-        leftPadding: empty.model.recovering ? 28 : 12
-        onClicked: empty.model.runTranscribe()
+        icon.name: empty.model.transcript.recovering ? "" : Icons.name("waveform")
+        leftPadding: empty.model.transcript.recovering ? 28 : 12
+        onClicked: empty.model.transcript.runTranscribe()
         BusyIndicator {
             objectName: "transcribeSpinner"
             anchors.left: parent.left
@@ -36,13 +36,13 @@ ColumnLayout {
             anchors.verticalCenter: parent.verticalCenter
             width: 15
             height: 15
-            visible: empty.model.recovering
+            visible: empty.model.transcript.recovering
             running: visible
         }
     }
     Text {
         objectName: "noAudioText"
-        visible: !empty.model.recoverableAudio && empty.model.showsNoAudioText
+        visible: !empty.model.recoverableAudio && empty.model.transcript.showsNoAudioText
         text: qsTr("Senza audio non c'è nulla da trascrivere.")
         font.pixelSize: Fonts.body
         color: Qt.rgba(ThemeManager.label.r, ThemeManager.label.g, ThemeManager.label.b, 0.35)

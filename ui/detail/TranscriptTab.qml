@@ -13,7 +13,7 @@ Item {
 
     required property MeetingDetailViewModel model
 
-    readonly property bool synced: model.transcriptView === 1
+    readonly property bool synced: model.transcript.transcriptView === 1
 
     ColumnLayout {
         anchors.fill: parent
@@ -21,7 +21,7 @@ Item {
 
         TranscriptToolbar {
             Layout.fillWidth: true
-            visible: root.model.transcriptView !== 0
+            visible: root.model.transcript.transcriptView !== 0
             model: root.model
         }
 
@@ -29,8 +29,8 @@ Item {
         Loader {
             id: player
             objectName: "transcriptPlayer"
-            readonly property bool wanted: root.synced || root.model.aboveCard === 1
-            readonly property string key: wanted ? (root.synced ? "synced|" : "bar|") + root.model.playerAudioPath : ""
+            readonly property bool wanted: root.synced || root.model.transcript.aboveCard === 1
+            readonly property string key: wanted ? (root.synced ? "synced|" : "bar|") + root.model.transcript.playerAudioPath : ""
             Layout.fillWidth: true
             Layout.fillHeight: root.synced
             active: false
@@ -40,8 +40,8 @@ Item {
             }
             Component.onCompleted: active = key.length > 0
             sourceComponent: SyncedTranscriptPlayer {
-                audioPath: root.model.playerAudioPath
-                folder: root.synced ? root.model.meetingFolder : ""
+                audioPath: root.model.transcript.playerAudioPath
+                folder: root.synced ? root.model.transcript.meetingFolder : ""
                 highlightTerms: root.model.highlightTerms
                 meetingID: root.model.meetingID
             }
@@ -49,7 +49,7 @@ Item {
 
         RowLayout {
             objectName: "audioHeldElsewhere"
-            visible: !root.synced && root.model.aboveCard === 2
+            visible: !root.synced && root.model.transcript.aboveCard === 2
             spacing: 6
             IconImage {
                 name: Icons.name("exclamationmark.icloud")
@@ -73,7 +73,7 @@ Item {
                 id: transcriptText
                 objectName: "transcriptText"
                 width: parent.width
-                visible: root.model.transcriptView !== 0
+                visible: root.model.transcript.transcriptView !== 0
                 readOnly: true
                 selectByMouse: true
                 textFormat: TextEdit.PlainText
@@ -89,7 +89,7 @@ Item {
                 }
             }
             TranscriptEmptyState {
-                visible: root.model.transcriptView === 0
+                visible: root.model.transcript.transcriptView === 0
                 model: root.model
             }
         }

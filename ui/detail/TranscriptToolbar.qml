@@ -20,10 +20,10 @@ ColumnLayout {
 
         PillSelector {
             objectName: "formatPicker"
-            visible: bar.model.offersFormatPicker
+            visible: bar.model.transcript.offersFormatPicker
             options: [{ value: true, label: qsTr("Formattata") }, { value: false, label: qsTr("Grezza") }]
-            selection: bar.model.showFormatted
-            onActivated: (value) => bar.model.showFormatted = value
+            selection: bar.model.transcript.showFormatted
+            onActivated: (value) => bar.model.transcript.showFormatted = value
             QuickHelp {
                 text: qsTr("«Grezza» ha i timestamp cliccabili e segue l'audio; «Formattata» è prosa continua ripulita, senza timecode.")
                 below: true
@@ -33,29 +33,29 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         SoftButton {
             objectName: "formatCancel"
-            visible: bar.model.formattingThis
+            visible: bar.model.transcript.formattingThis
             text: qsTr("Annulla")
-            onClicked: bar.model.cancelFormat()
+            onClicked: bar.model.transcript.cancelFormat()
         }
         SoftButton {
             objectName: "formatButton"
-            visible: bar.model.offersFormat
-            enabled: bar.model.formatEnabled
+            visible: bar.model.transcript.offersFormat
+            enabled: bar.model.transcript.formatEnabled
             prominent: false
-            text: bar.model.formatLabel
-            icon.name: bar.model.formattingThis ? "" : Icons.name("text.alignleft")
+            text: bar.model.transcript.formatLabel
+            icon.name: bar.model.transcript.formattingThis ? "" : Icons.name("text.alignleft")
             icon.color: ThemeManager.accent
-            onClicked: bar.model.formatTranscript()
+            onClicked: bar.model.transcript.formatTranscript()
             BusyIndicator {
                 anchors.left: parent.left
                 anchors.leftMargin: 6
                 anchors.verticalCenter: parent.verticalCenter
                 width: 14
                 height: 14
-                visible: bar.model.formattingThis
+                visible: bar.model.transcript.formattingThis
                 running: visible
             }
-            leftPadding: bar.model.formattingThis ? 26 : 12
+            leftPadding: bar.model.transcript.formattingThis ? 26 : 12
             QuickHelp {
                 text: qsTr("Ripulisce e impagina la trascrizione (punteggiatura e paragrafi) senza riassumerla. Ideale per interviste, poi esportabile in Word.")
                 below: true
@@ -67,7 +67,7 @@ ColumnLayout {
         objectName: "formatHint"
         Layout.fillWidth: true
         visible: text.length > 0
-        text: bar.model.formatHint
+        text: bar.model.transcript.formatHint
         wrapMode: Text.Wrap
         font.pixelSize: Fonts.callout
         color: ThemeManager.secondaryLabel
@@ -76,7 +76,7 @@ ColumnLayout {
         objectName: "formatError"
         Layout.fillWidth: true
         visible: text.length > 0
-        text: bar.model.formatError
+        text: bar.model.transcript.formatError
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: Fonts.caption

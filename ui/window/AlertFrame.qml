@@ -13,13 +13,13 @@ ThemedDialog {
     property string message
     default property alias buttons: buttonRow.data
 
-    readonly property bool wanted: view !== null && view.presentationName === presentation
+    readonly property bool wanted: view !== null && view.sheets.presentationName === presentation
 
     width: 380
 
     onWantedChanged: wanted ? open() : close()
     Component.onCompleted: if (wanted) open()
-    onClosed: if (wanted) view.dismissNamed(presentation)
+    onClosed: if (wanted) view.sheets.dismissNamed(presentation)
 
     header: Text {
         text: alert.title

@@ -24,7 +24,7 @@ Item {
     Component.onCompleted: {
         if (width > 0)
             contentModel.measureWidth(width)
-        contentModel.appeared()
+        contentModel.commands.appeared()
     }
 
     // The sidebar column: 240 to 340 wide, 285 at first.
@@ -117,15 +117,15 @@ Item {
     // have), presented in the window's turn like its other sheets.
     OnboardingSheet {
         transientParent: root.Window.window
-        shown: contentModel.presentationName === "onboarding"
-        onFinished: if (shown) contentModel.dismissNamed("onboarding")
-        Component.onCompleted: contentModel.setHostedNamed("onboarding", true)
+        shown: contentModel.sheets.presentationName === "onboarding"
+        onFinished: if (shown) contentModel.sheets.dismissNamed("onboarding")
+        Component.onCompleted: contentModel.sheets.setHostedNamed("onboarding", true)
     }
 
     WhatsNewSheet {
         transientParent: root.Window.window
-        shown: contentModel.presentationName === "whatsNew"
-        onFinished: if (shown) contentModel.dismissNamed("whatsNew")
-        Component.onCompleted: contentModel.setHostedNamed("whatsNew", true)
+        shown: contentModel.sheets.presentationName === "whatsNew"
+        onFinished: if (shown) contentModel.sheets.dismissNamed("whatsNew")
+        Component.onCompleted: contentModel.sheets.setHostedNamed("whatsNew", true)
     }
 }

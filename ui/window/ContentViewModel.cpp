@@ -3,25 +3,15 @@
 #include "Core/ai/questions/AskAllModel.h"
 #include "Core/ai/questions/CompareModel.h"
 #include "Core/base/Defaults.h"
-#include "Core/base/FreeMemory.h"
-#include "Core/files/Storage.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/services/CalendarStore.h"
-#include "Core/store/CalEvent.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncEngine.h"
-#include "maintenance/WhatsNew.h"
-#include "ui/theme/SettingsLink.h"
 #include "ui/window/CallJoiner.h"
 #include "ui/window/SelectionBarModel.h"
 #include "ui/window/WindowKeys.h"
 
 #include <QGuiApplication>
-#include <QMetaEnum>
-#include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
-
-#include <QCoro/QCoroFuture>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
@@ -58,55 +48,35 @@ void ContentViewModel::setQuestionSources(std::function<QList<CalEvent>()> event
 ContentViewModel::ContentViewModel(QObject *parent)
     : ContentViewModel(MeetingStore::shared(), RecorderModel::shared(), parent)
 {
-    m_calendar = &CalendarStore::shared();
-    m_sync = &SyncEngine::shared();
+    m_context->setCalendar(&CalendarStore::shared());
+    m_context->setSyncEngine(&SyncEngine::shared());
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
-                becameActive();
+                m_commands->becameActive();
         });
     }
 }
 
 ContentViewModel::ContentViewModel(MeetingStore &store, RecorderModel *recorder, QObject *parent)
     : QObject(parent)
+    , m_context(new ContentContext(store, this))
     , m_store(&store)
     , m_askAllModel(new AskAllModel(this))
     , m_compareModel(new CompareModel(this))
     , m_callJoiner(new CallJoiner(this))
     , m_selectionBar(new SelectionBarModel(*this))
+    , m_routing(new ContentRouting(*m_context, this))
+    , m_counts(new SectionCounts(store, *m_routing, this))
+    , m_sheets(new ContentSheets(*m_context, *m_routing, this))
+    , m_commands(new ContentCommands(*m_context, *m_routing, *m_sheets, *m_askAllModel, *m_compareModel, this))
 {
-    watchPresentations();
-    m_giveBack.setSingleShot(true);
-    m_giveBack.setInterval(3000);
-    connect(&m_giveBack, &QTimer::timeout, this, [] { FreeMemory::giveBackSoon(); });
     m_askAllModel->setEventsSource(s_questionEvents);
     m_askAllModel->setProfile(s_questionProfile);
-    connect(m_store, &MeetingStore::meetingsChanged, this, &ContentViewModel::route);
     connect(m_store, &MeetingStore::foldersChanged, this, &ContentViewModel::onFoldersChanged);
-    // A new storage root (the notes moved, another folder chosen) holds recordings of its own.
-    connect(m_store, &MeetingStore::meetingsReloaded, this, &ContentViewModel::refreshInterruptedIfRootChanged);
-    // The counts of the sections whose pages are still to come, each made again only for the
-    // page that shows it: a project page counts its meetings, which an action ticked leaves.
-    connect(m_store, &MeetingStore::meetingsChanged, this, &ContentViewModel::countSection);
-    connect(m_store, &MeetingStore::actionsChanged, this, [this] {
-        if (m_page == Page::actions || m_page == Page::people)
-            countSection();
-    });
-    connect(m_store, &MeetingStore::decisionsChanged, this, [this] {
-        if (m_page == Page::decisions)
-            countSection();
-    });
-    connect(m_store, &MeetingStore::deletedTodosChanged, this, [this] {
-        if (m_page == Page::trash)
-            countSection();
-    });
-    connect(m_store, &MeetingStore::shelfCountsChanged, this, &ContentViewModel::countSection);
-    connect(this, &ContentViewModel::pageChanged, this, &ContentViewModel::countSection);
-    // A failure that a key or a provider must mend offers its section from any page.
-    connect(&SettingsLink::shared(), &SettingsLink::openRequested, this, &ContentViewModel::setSettingsSheet);
+    connect(m_commands, &ContentCommands::shown, this, &ContentViewModel::expandFolders);
+    connect(m_context, &ContentContext::syncEngineChanged, this, &ContentViewModel::syncEngineChanged);
     setRecorder(recorder);
-    route();
 }
 
 ContentViewModel::~ContentViewModel() = default;
@@ -119,281 +89,19 @@ template <typename T> void ContentViewModel::assign(T &field, const T &value, vo
     Q_EMIT(this->*changed)();
 }
 
-QString ContentViewModel::rawValue(ViewMode mode)
-{
-    return mode == ViewMode::notes ? QStringLiteral("Riassunto") : QStringLiteral("Trascrizione");
-}
-
 void ContentViewModel::setRecorder(RecorderModel *recorder)
 {
-    if (m_recorder == recorder)
+    if (m_context->recorder() == recorder)
         return;
-    if (m_recorder)
-        disconnect(m_recorder, nullptr, this, nullptr);
-    m_recorder = recorder;
-    m_wasRecording = m_recorder && m_recorder->isRecording();
-    m_wasLive = m_recorder && m_recorder->isLiveSession();
-    if (m_recorder) {
-        connect(m_recorder, &RecorderModel::isLiveSessionChanged, this, &ContentViewModel::route);
-        connect(m_recorder, &RecorderModel::activeMeetingIDChanged, this, &ContentViewModel::route);
-        connect(m_recorder, &RecorderModel::isRecordingChanged, this, &ContentViewModel::onRecordingChanged);
-        connect(m_recorder, &RecorderModel::isLiveSessionChanged, this, &ContentViewModel::onLiveSessionChanged);
-        connect(m_recorder, &RecorderModel::sessionFinalized, this, &ContentViewModel::onSessionFinalized);
-        connect(m_recorder, &RecorderModel::statusChanged, this, &ContentViewModel::linkImportNoteChanged);
-        connect(m_recorder, &RecorderModel::isDownloadingLinkChanged, this, &ContentViewModel::linkImportNoteChanged);
-        for (auto changed : {&RecorderModel::askHowItsGoingChanged,
-                 &RecorderModel::importErrorChanged,
-                 &RecorderModel::recoverErrorChanged,
-                 &RecorderModel::noteErrorChanged})
-            connect(m_recorder, changed, this, &ContentViewModel::updatePresentation);
+    if (RecorderModel *old = m_context->recorder())
+        disconnect(old, nullptr, this, nullptr);
+    // The parts that follow the recorder take it first: the pages route again.
+    m_context->setRecorder(recorder);
+    m_wasRecording = m_context->isRecording();
+    if (recorder) {
+        connect(recorder, &RecorderModel::isRecordingChanged, this, &ContentViewModel::onRecordingChanged);
     }
     Q_EMIT recorderChanged();
-    route();
-}
-
-// ---- Navigation
-
-void ContentViewModel::setSel(const Selection &sel)
-{
-    const Selection old = m_sel;
-    if (old == sel && !m_suppressHistory)
-        return;
-    m_sel = sel;
-    if (m_suppressHistory) {
-        setSuppressHistory(false);
-    } else if (old != sel) {
-        m_navHistory.append(old);
-        Q_EMIT navHistoryChanged();
-    }
-    if (m_memoryFocus && !(sel.isMeeting() && sel.payload() == m_memoryFocus->id))
-        setMemoryFocus(std::nullopt);
-    if (old != sel) {
-        Q_EMIT selChanged();
-        route();
-    }
-}
-
-void ContentViewModel::setSuppressHistory(bool value)
-{
-    assign(m_suppressHistory, value, &ContentViewModel::suppressHistoryChanged);
-}
-
-void ContentViewModel::setViewMode(ViewMode mode)
-{
-    assign(m_viewMode, mode, &ContentViewModel::viewModeChanged);
-}
-
-void ContentViewModel::openMeeting(const QString &id)
-{
-    setSel(Selection::meeting(id));
-}
-
-void ContentViewModel::openProject(const QString &name)
-{
-    setSel(Selection::folder(name));
-}
-
-void ContentViewModel::openSection(Selection::Kind kind)
-{
-    setSel(Selection::section(kind));
-}
-
-void ContentViewModel::openSectionNamed(const QString &kind)
-{
-    const auto named = Selection::kindNamed(kind);
-    if (named && !Selection::hasPayload(*named))
-        openSection(*named);
-}
-
-void ContentViewModel::goHome()
-{
-    setSel(Selection());
-}
-
-void ContentViewModel::goBack()
-{
-    if (m_navHistory.isEmpty())
-        return;
-    const Selection previous = m_navHistory.takeLast();
-    Q_EMIT navHistoryChanged();
-    setSuppressHistory(true);
-    setSel(previous);
-}
-
-bool ContentViewModel::isSelected(Selection::Kind kind, const QString &payload) const
-{
-    return m_sel.kind() == kind && (!Selection::hasPayload(kind) || m_sel.payload() == payload);
-}
-
-bool ContentViewModel::isSelectedNamed(const QString &kind, const QString &payload) const
-{
-    const auto named = Selection::kindNamed(kind);
-    return named && isSelected(*named, payload);
-}
-
-// ---- The pages' callbacks
-
-void ContentViewModel::askAcrossAll(const QString &question)
-{
-    if (!question.isEmpty()) {
-        m_askAllModel->setQuestion(question);
-        m_askAllModel->setAutorun(true);
-    }
-    openSection(Selection::Kind::askAll);
-}
-
-void ContentViewModel::recordEvent(const CalEvent &event)
-{
-    std::optional<QString> link;
-    if (event.meetingURL)
-        link = event.meetingURL->toString();
-    recordEvent(event.title, event.id, link.value_or(QString()));
-}
-
-void ContentViewModel::recordEvent(const QString &title, const QString &eventID, const QString &meetingURL)
-{
-    const auto draft = m_store->draftForRecording(title,
-        eventID.isEmpty() ? std::nullopt : std::optional(eventID),
-        meetingURL.isEmpty() ? std::nullopt : std::optional(meetingURL));
-    if (!draft)
-        return; // the store has logged why
-    openMeeting(draft->id);
-    if (m_recorder)
-        m_recorder->startRecording(*draft);
-}
-
-void ContentViewModel::openAtPlace(const QString &meetingID, const QString &file, int line)
-{
-    if (!file.isEmpty() && line >= 0)
-        setMemoryFocus(MemoryFocus{meetingID, file, line});
-    else
-        setMemoryFocus(std::nullopt);
-    openMeeting(meetingID);
-}
-
-void ContentViewModel::compareWith(const QString &meetingID)
-{
-    if (!findMeeting(meetingID))
-        return;
-    m_compareModel->setIdA(meetingID);
-    // The same meeting twice compares nothing: the second is chosen on the page.
-    if (m_compareModel->idB() == meetingID)
-        m_compareModel->setIdB(std::nullopt);
-    openSection(Selection::Kind::compare);
-}
-
-// ---- Window events
-
-void ContentViewModel::reloadStore()
-{
-    m_store->reload();
-    m_store->reloadDecisions();
-}
-
-void ContentViewModel::appeared()
-{
-    // At start the library is read on a worker thread: the view takes what that publishes
-    // rather than reading it all again here.
-    const bool loading = m_store->isFirstLoadRunning();
-    if (!loading)
-        reloadStore();
-    if (m_calendar)
-        m_calendar->loadIfAuthorized();
-    Defaults &defaults = Defaults::shared();
-    if (const auto id = defaults.string(WindowKeys::openNote.name())) {
-        if (findMeeting(*id)) {
-            openMeeting(*id);
-        } else if (loading) {
-            // Opened once the library is there, unless the user has chosen something meanwhile.
-            connect(
-                m_store,
-                &MeetingStore::meetingsReloaded,
-                this,
-                [this, id = *id] {
-                    if (m_sel == Selection() && findMeeting(id))
-                        openMeeting(id);
-                },
-                Qt::SingleShotConnection);
-        }
-    }
-    expandFolders();
-    // The news wait until the onboarding is done, and never show beside it.
-    if (!defaults.boolean(WindowKeys::didCompleteOnboarding.name()).value_or(false))
-        setShowOnboarding(true);
-    else if (!m_showOnboarding && WhatsNew::shouldShow())
-        setShowWhatsNew(true);
-    refreshInterrupted();
-}
-
-void ContentViewModel::becameActive()
-{
-    if (m_calendar)
-        m_calendar->loadIfAuthorized();
-    (void)reloadIfChanged();
-    requestSyncPass();
-    refreshInterruptedIfRootChanged();
-}
-
-QCoro::Task<void> ContentViewModel::reloadIfChanged()
-{
-    // A reload of an unchanged library reads nothing again but still stats every folder: the
-    // look runs on the thread pool, and what changed outside while the window was away comes in
-    // through a reload on a worker, without holding the window up. The withdrawals of web copies
-    // a reload would retry are retried either way.
-    const QPointer<ContentViewModel> self(this);
-    const QPointer<MeetingStore> store(m_store);
-    m_store->retryPendingUnpublish();
-    QFuture<bool> look = m_store->libraryChangedOffThread();
-    const bool changed = co_await look;
-    if (self && store && changed)
-        store->reloadInBackground(true);
-}
-
-void ContentViewModel::refreshInterruptedIfRootChanged()
-{
-    if (Storage::recordingsDirectory() != m_interruptedRoot)
-        refreshInterrupted();
-}
-
-SyncEngine *ContentViewModel::syncEngine() const
-{
-    return m_sync;
-}
-
-void ContentViewModel::setSyncEngine(SyncEngine *engine)
-{
-    if (m_sync == engine)
-        return;
-    m_sync = engine;
-    Q_EMIT syncEngineChanged();
-}
-
-void ContentViewModel::requestSyncPass()
-{
-    // Not awaited: the engine decides whether the pass runs now, later or after the one running.
-    // With sync switched off there is no engine to start.
-    if (m_sync && SyncEngine::isEnabledByUser())
-        m_sync->syncNow();
-}
-
-void ContentViewModel::setOpenRequest(const QString &meetingID)
-{
-    if (m_openRequest == meetingID)
-        return;
-    m_openRequest = meetingID;
-    Q_EMIT openRequestChanged();
-    if (meetingID.isEmpty())
-        return;
-    Q_EMIT raiseRequested();
-    openMeeting(meetingID);
-    // Cleared on the next turn, so a window that starts listening later does not open it again.
-    QTimer::singleShot(0, this, [this, meetingID] {
-        if (m_openRequest != meetingID)
-            return;
-        m_openRequest.clear();
-        Q_EMIT openRequestChanged();
-        Q_EMIT openRequestConsumed();
-    });
 }
 
 void ContentViewModel::expandFolders()
@@ -411,127 +119,7 @@ void ContentViewModel::onFoldersChanged()
     expandFolders();
 }
 
-void ContentViewModel::onSessionFinalized(const QString &meetingID)
-{
-    reloadStore(); // the new note's decisions count at once
-    if (!meetingID.isEmpty())
-        openMeeting(meetingID);
-}
-
-void ContentViewModel::onLiveSessionChanged()
-{
-    const bool live = m_recorder && m_recorder->isLiveSession();
-    const bool ended = m_wasLive && !live;
-    m_wasLive = live;
-    if (ended) {
-        // The stopped meeting's folder is listed now, so its page (transcribing) shows at once
-        // rather than the empty page until the note is finalised.
-        m_store->reload();
-        refreshInterrupted();
-    }
-}
-
-void ContentViewModel::refreshInterrupted()
-{
-    // Several asks in one turn (the appearance's reload and the appearance itself) look once.
-    m_interruptedRoot = Storage::recordingsDirectory();
-    if (m_interruptedQueued)
-        return;
-    m_interruptedQueued = true;
-    QTimer::singleShot(0, this, &ContentViewModel::checkInterrupted);
-}
-
-bool ContentViewModel::mayOfferInterrupted() const
-{
-    if (m_recorder) {
-        if (m_recorder->isLiveSession())
-            return false;
-        if (!m_recorder->recoverError().isEmpty() || !m_recorder->importError().isEmpty()
-            || !m_recorder->noteError().isEmpty())
-            return false;
-    }
-    return !m_recovering;
-}
-
-void ContentViewModel::checkInterrupted()
-{
-    m_interruptedQueued = false;
-    if (mayOfferInterrupted())
-        (void)scanInterrupted(++m_interruptedScan);
-}
-
-QCoro::Task<void> ContentViewModel::scanInterrupted(quint64 ticket)
-{
-    // A large library takes long to look through: the folders are read off the main thread.
-    const QPointer<ContentViewModel> self(this);
-    const QStringList found = co_await MeetingStore::interruptedSessionsOffThread();
-    // A later look, or what blocks an offer now, wins over this answer.
-    if (!self || ticket != m_interruptedScan || !mayOfferInterrupted())
-        co_return;
-    setRecoverable(found);
-}
-
-void ContentViewModel::refresh()
-{
-    m_store->reload();
-    if (m_calendar)
-        m_calendar->loadIfAuthorized();
-    requestSyncPass();
-}
-
-// ---- Sheets, typed texts and pending items
-
-void ContentViewModel::setSettingsSheet(const QString &section)
-{
-    assign(m_settingsSheet, section, &ContentViewModel::settingsSheetChanged);
-}
-
-void ContentViewModel::setShowNewFolder(bool value)
-{
-    assign(m_showNewFolder, value, &ContentViewModel::showNewFolderChanged);
-}
-
-void ContentViewModel::setShowAudioImporter(bool value)
-{
-    assign(m_showAudioImporter, value, &ContentViewModel::showAudioImporterChanged);
-}
-
-void ContentViewModel::setShowLinkImport(bool value)
-{
-    if (value == m_showLinkImport)
-        return;
-    // How a stop ended is told once, in the sheet where it was asked.
-    if (m_linkImportCancelled) {
-        m_linkImportCancelled = false;
-        Q_EMIT linkImportNoteChanged();
-    }
-    assign(m_showLinkImport, value, &ContentViewModel::showLinkImportChanged);
-}
-
-void ContentViewModel::setLinkToImport(const QString &value)
-{
-    assign(m_linkToImport, value, &ContentViewModel::linkToImportChanged);
-}
-
-void ContentViewModel::setNewFolderName(const QString &value)
-{
-    assign(m_newFolderName, value, &ContentViewModel::newFolderNameChanged);
-}
-
-void ContentViewModel::setShowNewNote(bool value)
-{
-    assign(m_showNewNote, value, &ContentViewModel::showNewNoteChanged);
-}
-
-void ContentViewModel::setNewNoteTitle(const QString &value)
-{
-    assign(m_newNoteTitle, value, &ContentViewModel::newNoteTitleChanged);
-}
-
-void ContentViewModel::setNewNoteFolder(const QString &value)
-{
-    assign(m_newNoteFolder, value, &ContentViewModel::newNoteFolderChanged);
-}
+// ---- The sidebar's fields
 
 QStringList ContentViewModel::expandedFolders() const
 {
@@ -573,67 +161,9 @@ void ContentViewModel::setSearchText(const QString &value)
     assign(m_searchText, value, &ContentViewModel::searchTextChanged);
 }
 
-void ContentViewModel::setMemoryFocus(const std::optional<MemoryFocus> &focus)
-{
-    if (m_memoryFocus == focus)
-        return;
-    m_memoryFocus = focus;
-    Q_EMIT memoryFocusChanged();
-    if (m_page == Page::meeting)
-        Q_EMIT pageChanged();
-}
-
 void ContentViewModel::setSearchFocused(bool value)
 {
     assign(m_searchFocused, value, &ContentViewModel::searchFocusedChanged);
-}
-
-void ContentViewModel::setRenameTarget(const RenameTarget &target)
-{
-    assign(m_renameTarget, target, &ContentViewModel::renameTargetChanged);
-}
-
-void ContentViewModel::renameMeeting(const QString &meetingID)
-{
-    if (const auto meeting = findMeeting(meetingID))
-        setRenameTarget(RenameTarget::forMeeting(*meeting));
-}
-
-void ContentViewModel::renameFolder(const QString &name)
-{
-    setRenameTarget(RenameTarget::forFolder(name));
-}
-
-void ContentViewModel::setRenameText(const QString &value)
-{
-    assign(m_renameText, value, &ContentViewModel::renameTextChanged);
-}
-
-void ContentViewModel::setPendingDelete(const std::optional<Meeting> &meeting)
-{
-    assign(m_pendingDelete, meeting, &ContentViewModel::pendingDeleteChanged);
-}
-
-void ContentViewModel::askToDelete(const QString &meetingID)
-{
-    if (const auto meeting = findMeeting(meetingID))
-        setPendingDelete(meeting);
-}
-
-void ContentViewModel::setFolderToDelete(const QString &value)
-{
-    assign(m_folderToDelete, value, &ContentViewModel::folderToDeleteChanged);
-}
-
-void ContentViewModel::setShareToDisable(const std::optional<Meeting> &meeting)
-{
-    assign(m_shareToDisable, meeting, &ContentViewModel::shareToDisableChanged);
-}
-
-void ContentViewModel::askToDisableShare(const QString &meetingID)
-{
-    if (const auto meeting = findMeeting(meetingID))
-        setShareToDisable(meeting);
 }
 
 void ContentViewModel::setSelecting(bool value)
@@ -661,21 +191,6 @@ void ContentViewModel::setChosen(const QString &meetingID, bool chosen)
     assign(m_selectedIDs, next, &ContentViewModel::selectedIDsChanged);
 }
 
-void ContentViewModel::setConfirmTrashSelected(bool value)
-{
-    assign(m_confirmTrashSelected, value, &ContentViewModel::confirmTrashSelectedChanged);
-}
-
-void ContentViewModel::setShowWhatsNew(bool value)
-{
-    assign(m_showWhatsNew, value, &ContentViewModel::showWhatsNewChanged);
-}
-
-void ContentViewModel::setShowOnboarding(bool value)
-{
-    assign(m_showOnboarding, value, &ContentViewModel::showOnboardingChanged);
-}
-
 void ContentViewModel::setDropTargetFolder(const QString &value)
 {
     assign(m_dropTargetFolder, value, &ContentViewModel::dropTargetFolderChanged);
@@ -684,16 +199,6 @@ void ContentViewModel::setDropTargetFolder(const QString &value)
 void ContentViewModel::setDropTargetRoot(bool value)
 {
     assign(m_dropTargetRoot, value, &ContentViewModel::dropTargetRootChanged);
-}
-
-void ContentViewModel::setRecoverable(const QStringList &folders)
-{
-    assign(m_recoverable, folders, &ContentViewModel::recoverableChanged);
-}
-
-void ContentViewModel::setRecovering(bool value)
-{
-    assign(m_recovering, value, &ContentViewModel::recoveringChanged);
 }
 
 // ---- Columns
@@ -726,21 +231,21 @@ void ContentViewModel::measureWidth(double width)
     Q_EMIT windowNarrowChanged();
     if (narrow)
         changeColumns(ColumnVisibility::detailOnly, false);
-    else if (!(m_recorder && m_recorder->isRecording()))
+    else if (!(m_context->isRecording()))
         changeColumns(ColumnVisibility::all, false);
 }
 
 void ContentViewModel::onRecordingChanged()
 {
-    const bool recording = m_recorder && m_recorder->isRecording();
+    const bool recording = m_context->isRecording();
     if (recording == m_wasRecording)
         return;
     m_wasRecording = recording;
     if (recording) {
-        const QString active = m_recorder->activeMeetingID();
+        const QString active = recorder()->activeMeetingID();
         const Selection target = active.isEmpty() ? Selection() : Selection::meeting(active);
-        if (m_sel != target)
-            setSel(target);
+        if (m_routing->sel() != target)
+            m_routing->setSel(target);
         if (m_columnVisibility == ColumnVisibility::all) {
             changeColumns(ColumnVisibility::detailOnly, true);
             assign(m_focusCollapsed, true, &ContentViewModel::focusCollapsedChanged);
@@ -750,167 +255,4 @@ void ContentViewModel::onRecordingChanged()
         if (!m_windowNarrow)
             changeColumns(ColumnVisibility::all, true);
     }
-}
-
-std::optional<Meeting> ContentViewModel::findMeeting(const QString &id) const
-{
-    for (const Meeting &meeting : m_store->meetings()) {
-        if (meeting.id == id)
-            return meeting;
-    }
-    return std::nullopt;
-}
-
-// ---- Detail router
-
-void ContentViewModel::route()
-{
-    const bool live = m_recorder && m_recorder->isLiveSession();
-    const QString activeID = m_recorder ? m_recorder->activeMeetingID() : QString();
-    Page page = Page::home;
-    std::optional<Meeting> meeting;
-    switch (m_sel.kind()) {
-    case Selection::Kind::home:
-        page = live && activeID.isEmpty() ? Page::live : Page::home;
-        break;
-    case Selection::Kind::meeting:
-        if (live && activeID == m_sel.payload()) {
-            page = Page::live;
-        } else {
-            meeting = findMeeting(m_sel.payload());
-            page = meeting ? Page::meeting : Page::empty;
-        }
-        break;
-    case Selection::Kind::folder:
-        page = Page::folder;
-        break;
-    case Selection::Kind::askAll:
-        page = Page::askAll;
-        break;
-    case Selection::Kind::taccuino:
-        page = Page::taccuino;
-        break;
-    case Selection::Kind::actions:
-        page = Page::actions;
-        break;
-    case Selection::Kind::decisions:
-        page = Page::decisions;
-        break;
-    case Selection::Kind::people:
-        page = Page::people;
-        break;
-    case Selection::Kind::analytics:
-        page = Page::analytics;
-        break;
-    case Selection::Kind::compare:
-        page = Page::compare;
-        break;
-    case Selection::Kind::shared:
-        page = Page::shared;
-        break;
-    case Selection::Kind::trash:
-        page = Page::trash;
-        break;
-    }
-    if (page == m_page && meeting == m_pageMeeting)
-        return;
-    m_page = page;
-    m_pageMeeting = meeting;
-    Q_EMIT pageChanged();
-    m_giveBack.start();
-}
-
-QString ContentViewModel::pageName() const
-{
-    return QString::fromLatin1(QMetaEnum::fromType<Page>().valueToKey(static_cast<int>(m_page)));
-}
-
-QString ContentViewModel::pageKey() const
-{
-    return QString::number(static_cast<int>(m_page)) + u'|' + m_sel.debugText();
-}
-
-QString ContentViewModel::focusFile() const
-{
-    if (m_page != Page::meeting || !m_memoryFocus || m_memoryFocus->id != pageMeetingID())
-        return {};
-    return m_memoryFocus->file;
-}
-
-int ContentViewModel::focusLine() const
-{
-    if (m_page != Page::meeting || !m_memoryFocus || m_memoryFocus->id != pageMeetingID())
-        return -1;
-    return m_memoryFocus->line;
-}
-
-QString ContentViewModel::sectionTitle() const
-{
-    switch (m_page) {
-    case Page::home:
-        return tr("Home");
-    case Page::askAll:
-        return tr("Chiedi a Norvane");
-    case Page::taccuino:
-        return tr("Taccuino");
-    case Page::actions:
-        return tr("Azioni");
-    case Page::decisions:
-        return tr("Decisioni");
-    case Page::people:
-        return tr("Persone");
-    case Page::shared:
-        return tr("Condivise");
-    case Page::analytics:
-        return tr("Andamento");
-    case Page::trash:
-        return tr("Cestino");
-    case Page::compare:
-        return tr("Confronta incontri");
-    case Page::folder:
-        return m_sel.payload();
-    case Page::live:
-    case Page::meeting:
-    case Page::empty:
-        break;
-    }
-    return {};
-}
-
-void ContentViewModel::countSection()
-{
-    int count = 0;
-    switch (m_page) {
-    case Page::taccuino:
-        count = m_store->taccuinoCount();
-        break;
-    case Page::actions:
-        count = m_store->openActionCount();
-        break;
-    case Page::decisions:
-        count = int(m_store->decisions().size());
-        break;
-    case Page::people:
-        count = int(m_store->actionOwners().size());
-        break;
-    case Page::shared:
-        count = int(std::count_if(m_store->meetings().cbegin(), m_store->meetings().cend(), [](const Meeting &m) {
-            return m.publishedURL.has_value();
-        }));
-        break;
-    case Page::trash:
-        count = m_store->trashCount() + int(m_store->deletedTodos().size());
-        break;
-    case Page::folder: {
-        // Counted where they stand: a copy of a large project's meetings on every change costs a frame.
-        const QString project = m_sel.payload();
-        count = int(std::count_if(m_store->meetings().cbegin(), m_store->meetings().cend(), [&](const Meeting &m) {
-            return m.folderName == project;
-        }));
-        break;
-    }
-    default:
-        break;
-    }
-    assign(m_sectionCount, count, &ContentViewModel::sectionCountChanged);
 }

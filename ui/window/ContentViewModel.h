@@ -1,16 +1,17 @@
 #pragma once
 
 #include "Core/recorder/RecorderModel.h"
-#include "Core/store/Meeting.h"
-#include "ui/window/MemoryFocus.h"
-#include "ui/window/RenameTarget.h"
+#include "ui/window/ContentCommands.h"
+#include "ui/window/ContentContext.h"
+#include "ui/window/ContentRouting.h"
+#include "ui/window/ContentSheets.h"
+#include "ui/window/SectionCounts.h"
 #include "ui/window/Selection.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -26,9 +27,11 @@ class SelectionBarModel;
 class SyncEngine;
 struct CalEvent;
 
-// The main window's state: what the detail column shows, the back history, the columns'
-// visibility and the flags and typed texts the sidebar, toolbar, sheets and alerts share.
-// View state only: nothing here is written to disk. Main thread only.
+// The main window's model: it owns the window's parts (what is shown and the way back, the
+// section counts, the sheets and alerts, the commands) over one shared context it alone
+// changes, and holds what the sidebar and the toolbar share: the columns' visibility, the
+// sidebar's folders, search, drag and selection. View state only: nothing here is written to
+// disk. Main thread only.
 class ContentViewModel : public QObject
 {
     Q_OBJECT
@@ -45,132 +48,41 @@ class ContentViewModel : public QObject
     Q_PROPERTY(CompareModel *compareModel READ compareModel CONSTANT)
     Q_PROPERTY(CallJoiner *callJoiner READ callJoiner CONSTANT)
     Q_PROPERTY(SelectionBarModel *selectionBar READ selectionBar CONSTANT)
-    Q_PROPERTY(Presentation presentation READ presentation NOTIFY presentationChanged)
-    Q_PROPERTY(QString presentationName READ presentationName NOTIFY presentationChanged)
-    Q_PROPERTY(QString supportAddress READ supportAddress CONSTANT)
-    Q_PROPERTY(QString openRequest READ openRequest WRITE setOpenRequest NOTIFY openRequestChanged)
     Q_PROPERTY(bool columnAnimation READ columnAnimation NOTIFY columnVisibilityChanged)
 
-    Q_PROPERTY(Selection sel READ sel WRITE setSel NOTIFY selChanged)
-    Q_PROPERTY(QString selKind READ selKindName NOTIFY selChanged)
-    Q_PROPERTY(QString selPayload READ selPayload NOTIFY selChanged)
-    Q_PROPERTY(QList<Selection> navHistory READ navHistory NOTIFY navHistoryChanged)
-    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY navHistoryChanged)
-    Q_PROPERTY(bool suppressHistory READ suppressHistory WRITE setSuppressHistory NOTIFY suppressHistoryChanged)
-    Q_PROPERTY(ViewMode viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
+    // What the window shows and the way back (ContentRouting).
+    Q_PROPERTY(ContentRouting *routing READ routing CONSTANT)
+    // How many items the section page shown holds (SectionCounts).
+    Q_PROPERTY(SectionCounts *counts READ counts CONSTANT)
+    // The sheets and alerts, one showing at a time (ContentSheets).
+    Q_PROPERTY(ContentSheets *sheets READ sheets CONSTANT)
+    // What the window does: its events, the pages' callbacks, the sheets' confirmations
+    // (ContentCommands).
+    Q_PROPERTY(ContentCommands *commands READ commands CONSTANT)
 
-    Q_PROPERTY(QString settingsSheet READ settingsSheet WRITE setSettingsSheet NOTIFY settingsSheetChanged)
-    Q_PROPERTY(bool showNewFolder READ showNewFolder WRITE setShowNewFolder NOTIFY showNewFolderChanged)
-    Q_PROPERTY(bool showAudioImporter READ showAudioImporter WRITE setShowAudioImporter NOTIFY showAudioImporterChanged)
-    Q_PROPERTY(bool showLinkImport READ showLinkImport WRITE setShowLinkImport NOTIFY showLinkImportChanged)
-    Q_PROPERTY(QString linkToImport READ linkToImport WRITE setLinkToImport NOTIFY linkToImportChanged)
-    Q_PROPERTY(bool linkDownloading READ linkDownloading NOTIFY linkImportNoteChanged)
-    Q_PROPERTY(QString linkImportNote READ linkImportNote NOTIFY linkImportNoteChanged)
-    Q_PROPERTY(QString newFolderName READ newFolderName WRITE setNewFolderName NOTIFY newFolderNameChanged)
-    Q_PROPERTY(bool showNewNote READ showNewNote WRITE setShowNewNote NOTIFY showNewNoteChanged)
-    Q_PROPERTY(QString newNoteTitle READ newNoteTitle WRITE setNewNoteTitle NOTIFY newNoteTitleChanged)
-    Q_PROPERTY(QString newNoteFolder READ newNoteFolder WRITE setNewNoteFolder NOTIFY newNoteFolderChanged)
     Q_PROPERTY(QStringList expandedFolders READ expandedFolders WRITE setExpandedFolders NOTIFY expandedFoldersChanged)
     Q_PROPERTY(bool showAllFolders READ showAllFolders WRITE setShowAllFolders NOTIFY showAllFoldersChanged)
     Q_PROPERTY(QString draggingFolder READ draggingFolder WRITE setDraggingFolder NOTIFY draggingFolderChanged)
     Q_PROPERTY(QString hoveredFolder READ hoveredFolder WRITE setHoveredFolder NOTIFY hoveredFolderChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
-    Q_PROPERTY(bool hasMemoryFocus READ hasMemoryFocus NOTIFY memoryFocusChanged)
-    Q_PROPERTY(MemoryFocus memoryFocus READ memoryFocusValue NOTIFY memoryFocusChanged)
     Q_PROPERTY(bool searchFocused READ searchFocused WRITE setSearchFocused NOTIFY searchFocusedChanged)
-    Q_PROPERTY(RenameTarget renameTarget READ renameTarget WRITE setRenameTarget NOTIFY renameTargetChanged)
-    Q_PROPERTY(QString renameText READ renameText WRITE setRenameText NOTIFY renameTextChanged)
-    Q_PROPERTY(bool hasPendingDelete READ hasPendingDelete NOTIFY pendingDeleteChanged)
-    Q_PROPERTY(QString pendingDeleteID READ pendingDeleteID NOTIFY pendingDeleteChanged)
-    Q_PROPERTY(QString pendingDeleteTitle READ pendingDeleteTitle NOTIFY pendingDeleteChanged)
-    Q_PROPERTY(QString folderToDelete READ folderToDelete WRITE setFolderToDelete NOTIFY folderToDeleteChanged)
-    Q_PROPERTY(bool hasShareToDisable READ hasShareToDisable NOTIFY shareToDisableChanged)
-    Q_PROPERTY(QString shareToDisableID READ shareToDisableID NOTIFY shareToDisableChanged)
-    Q_PROPERTY(QString shareToDisableTitle READ shareToDisableTitle NOTIFY shareToDisableChanged)
     Q_PROPERTY(bool selecting READ selecting WRITE setSelecting NOTIFY selectingChanged)
     Q_PROPERTY(QStringList selectedIDs READ selectedIDs WRITE setSelectedIDs NOTIFY selectedIDsChanged)
-    Q_PROPERTY(bool confirmTrashSelected READ confirmTrashSelected WRITE setConfirmTrashSelected NOTIFY
-            confirmTrashSelectedChanged)
-    Q_PROPERTY(bool showWhatsNew READ showWhatsNew WRITE setShowWhatsNew NOTIFY showWhatsNewChanged)
-    Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
     Q_PROPERTY(QString dropTargetFolder READ dropTargetFolder WRITE setDropTargetFolder NOTIFY dropTargetFolderChanged)
     Q_PROPERTY(bool dropTargetRoot READ dropTargetRoot WRITE setDropTargetRoot NOTIFY dropTargetRootChanged)
-    Q_PROPERTY(QStringList recoverable READ recoverable WRITE setRecoverable NOTIFY recoverableChanged)
-    Q_PROPERTY(bool recovering READ recovering WRITE setRecovering NOTIFY recoveringChanged)
     Q_PROPERTY(ColumnVisibility columnVisibility READ columnVisibility WRITE setColumnVisibility NOTIFY
             columnVisibilityChanged)
     Q_PROPERTY(bool sidebarVisible READ sidebarVisible NOTIFY columnVisibilityChanged)
     Q_PROPERTY(bool focusCollapsed READ focusCollapsed NOTIFY focusCollapsedChanged)
     Q_PROPERTY(bool windowNarrow READ windowNarrow NOTIFY windowNarrowChanged)
 
-    Q_PROPERTY(Page page READ page NOTIFY pageChanged)
-    Q_PROPERTY(QString pageName READ pageName NOTIFY pageChanged)
-    Q_PROPERTY(QString pageKey READ pageKey NOTIFY pageChanged)
-    Q_PROPERTY(QString sectionTitle READ sectionTitle NOTIFY pageChanged)
-    Q_PROPERTY(int sectionCount READ sectionCount NOTIFY sectionCountChanged)
-    Q_PROPERTY(QString pageMeetingID READ pageMeetingID NOTIFY pageChanged)
-    Q_PROPERTY(QString pageMeetingTitle READ pageMeetingTitle NOTIFY pageChanged)
-    Q_PROPERTY(QString focusFile READ focusFile NOTIFY pageChanged)
-    Q_PROPERTY(int focusLine READ focusLine NOTIFY pageChanged)
-
 public:
-    // Which text a two-text pane shows; the meeting page takes it as 0 notes, 1 transcript.
-    enum class ViewMode {
-        notes,
-        transcript,
-    };
-    Q_ENUM(ViewMode)
-
     // Which columns of the split view show.
     enum class ColumnVisibility {
         all,
         detailOnly,
     };
     Q_ENUM(ColumnVisibility)
-
-    // The page the detail column shows.
-    enum class Page {
-        home,
-        live, // the live recording pane
-        meeting,
-        empty, // a meeting the store does not hold
-        folder,
-        askAll,
-        taccuino,
-        actions,
-        decisions,
-        people,
-        analytics,
-        compare,
-        shared,
-        trash,
-    };
-    Q_ENUM(Page)
-
-    // The window's modal presentations in the order they queue: one shows at a time, and when it
-    // closes the first of the others that is wanted shows next.
-    enum class Presentation {
-        none,
-        settings,
-        feedback,
-        whatsNew,
-        onboarding,
-        newFolder,
-        newNote,
-        linkImport,
-        importError,
-        recoverError,
-        noteError,
-        audioImporter,
-        rename,
-        deleteProject,
-        disableShare,
-        update,
-        trashMeeting,
-        trashSelected,
-        interrupted,
-    };
-    Q_ENUM(Presentation)
 
     // The width under which the sidebar hides.
     static constexpr double narrowWidth = 700;
@@ -180,20 +92,18 @@ public:
     ContentViewModel(MeetingStore &store, RecorderModel *recorder, QObject *parent = nullptr);
     ~ContentViewModel() override;
 
-    // "Riassunto", "Trascrizione".
-    [[nodiscard]] static QString rawValue(ViewMode mode);
-    [[nodiscard]] static QList<ViewMode> allViewModes() { return {ViewMode::notes, ViewMode::transcript}; }
-
-    [[nodiscard]] MeetingStore *store() const { return m_store; }
-    [[nodiscard]] RecorderModel *recorder() const { return m_recorder; }
+    [[nodiscard]] MeetingStore *store() const { return &m_context->store(); }
+    [[nodiscard]] RecorderModel *recorder() const { return m_context->recorder(); }
+    // What the window's parts read alike; only this model changes it.
+    [[nodiscard]] const ContentContext &context() const { return *m_context; }
     void setRecorder(RecorderModel *recorder);
     // The calendar the window reloads; none: nothing to reload.
-    [[nodiscard]] CalendarStore *calendar() const { return m_calendar; }
-    void setCalendar(CalendarStore *calendar) { m_calendar = calendar; }
+    [[nodiscard]] CalendarStore *calendar() const { return m_context->calendar(); }
+    void setCalendar(CalendarStore *calendar) { m_context->setCalendar(calendar); }
     // The sync engine whose passes the window asks for and whose state the toolbar shows; none:
     // nothing to ask (tests, previews).
-    [[nodiscard]] SyncEngine *syncEngine() const;
-    void setSyncEngine(SyncEngine *engine);
+    [[nodiscard]] SyncEngine *syncEngine() const { return m_context->syncEngine(); }
+    void setSyncEngine(SyncEngine *engine) { m_context->setSyncEngine(engine); }
     [[nodiscard]] AskAllModel *askAllModel() const { return m_askAllModel; }
     // The comparison of two meetings, kept for the window's life like the questions.
     [[nodiscard]] CompareModel *compareModel() const { return m_compareModel; }
@@ -203,85 +113,15 @@ public:
     static void setQuestionSources(std::function<QList<CalEvent>()> events, const ProfileContext *profile);
     [[nodiscard]] CallJoiner *callJoiner() const { return m_callJoiner; }
     [[nodiscard]] SelectionBarModel *selectionBar() const { return m_selectionBar; }
+    [[nodiscard]] ContentRouting *routing() const { return m_routing; }
+    [[nodiscard]] SectionCounts *counts() const { return m_counts; }
+    [[nodiscard]] ContentSheets *sheets() const { return m_sheets; }
+    [[nodiscard]] ContentCommands *commands() const { return m_commands; }
 
-    // ---- Navigation
-    [[nodiscard]] Selection sel() const { return m_sel; }
-    // Every change passes through the history rule.
-    void setSel(const Selection &sel);
-    [[nodiscard]] QString selKindName() const { return Selection::kindName(m_sel.kind()); }
-    [[nodiscard]] QString selPayload() const { return m_sel.payload(); }
-    [[nodiscard]] const QList<Selection> &navHistory() const { return m_navHistory; }
-    [[nodiscard]] bool canGoBack() const { return !m_navHistory.isEmpty(); }
-    [[nodiscard]] bool suppressHistory() const { return m_suppressHistory; }
-    void setSuppressHistory(bool value);
-    [[nodiscard]] ViewMode viewMode() const { return m_viewMode; }
-    void setViewMode(ViewMode mode);
-
-    Q_INVOKABLE void openMeeting(const QString &id);
-    Q_INVOKABLE void openProject(const QString &name);
-    void openSection(Selection::Kind kind);
-    // By the kind's name, from QML: "actions", "trash", …; folder, meeting and unknown names do nothing.
-    Q_INVOKABLE void openSectionNamed(const QString &kind);
-    Q_INVOKABLE void goHome();
-    // Removes the last history entry and selects it without recording the page left.
-    Q_INVOKABLE void goBack();
-    [[nodiscard]] bool isSelected(Selection::Kind kind, const QString &payload = {}) const;
-    Q_INVOKABLE [[nodiscard]] bool isSelectedNamed(const QString &kind, const QString &payload = {}) const;
-
-    // ---- The pages' callbacks
-    Q_INVOKABLE void showActions() { openSection(Selection::Kind::actions); }
-    // A question across all meetings: a text is handed to that page to be asked at once.
-    Q_INVOKABLE void askAcrossAll(const QString &question);
-    // Selects the meeting the store gives for the event, then starts recording into it.
-    void recordEvent(const CalEvent &event);
-    Q_INVOKABLE void recordEvent(const QString &title, const QString &eventID, const QString &meetingURL);
-    // Opens a meeting at a note file and line; without both it opens the meeting without one.
-    Q_INVOKABLE void openAtPlace(const QString &meetingID, const QString &file, int line);
-    // "Confronta con…": the comparison page, with this meeting as the first of the two.
-    Q_INVOKABLE void compareWith(const QString &meetingID);
-
-    // ---- Window events
-    // The window's view is shown: reload, the "openNote" default, projects, first-run sheets.
-    Q_INVOKABLE void appeared();
-    // The application became active: the store reloads when the library changed on disk (looked
-    // at off the main thread), and interrupted recordings are looked for only when the storage
-    // root is another than at the last look (they are at the appearance and after a recording).
-    Q_INVOKABLE void becameActive();
     // The search command: the sidebar's search field takes the keyboard focus.
     Q_INVOKABLE void focusSearch() { setSearchFocused(true); }
-    // A meeting to open, from elsewhere in the application; consumed on the next turn.
-    [[nodiscard]] QString openRequest() const { return m_openRequest; }
-    void setOpenRequest(const QString &meetingID);
-    // Looks for interrupted recordings once the current turn ends.
-    Q_INVOKABLE void refreshInterrupted();
-    // The toolbar's refresh: the storage root and the calendar read again, and a sync pass.
-    Q_INVOKABLE void refresh();
 
-    // ---- Sheets, typed texts and pending items
-    [[nodiscard]] QString settingsSheet() const { return m_settingsSheet; }
-    void setSettingsSheet(const QString &section);
-    [[nodiscard]] bool showNewFolder() const { return m_showNewFolder; }
-    void setShowNewFolder(bool value);
-    [[nodiscard]] bool showAudioImporter() const { return m_showAudioImporter; }
-    void setShowAudioImporter(bool value);
-    [[nodiscard]] bool showLinkImport() const { return m_showLinkImport; }
-    void setShowLinkImport(bool value);
-    [[nodiscard]] QString linkToImport() const { return m_linkToImport; }
-    void setLinkToImport(const QString &value);
-    // A link import still downloading: the link sheet opened meanwhile offers to stop it.
-    [[nodiscard]] bool linkDownloading() const;
-    // What the link sheet says of the download: its progress while it runs, then how a stop
-    // asked here ended; empty otherwise.
-    [[nodiscard]] QString linkImportNote() const;
-    [[nodiscard]] QString newFolderName() const { return m_newFolderName; }
-    void setNewFolderName(const QString &value);
-    [[nodiscard]] bool showNewNote() const { return m_showNewNote; }
-    void setShowNewNote(bool value);
-    [[nodiscard]] QString newNoteTitle() const { return m_newNoteTitle; }
-    void setNewNoteTitle(const QString &value);
-    [[nodiscard]] QString newNoteFolder() const { return m_newNoteFolder; }
-    void setNewNoteFolder(const QString &value);
-
+    // ---- The sidebar's fields
     // A set of project names, listed sorted.
     [[nodiscard]] QStringList expandedFolders() const;
     void setExpandedFolders(const QStringList &names);
@@ -297,38 +137,8 @@ public:
     [[nodiscard]] QString searchText() const { return m_searchText; }
     void setSearchText(const QString &value);
 
-    [[nodiscard]] const std::optional<MemoryFocus> &memoryFocus() const { return m_memoryFocus; }
-    [[nodiscard]] bool hasMemoryFocus() const { return m_memoryFocus.has_value(); }
-    [[nodiscard]] MemoryFocus memoryFocusValue() const { return m_memoryFocus.value_or(MemoryFocus{}); }
-    void setMemoryFocus(const std::optional<MemoryFocus> &focus);
-
     [[nodiscard]] bool searchFocused() const { return m_searchFocused; }
     void setSearchFocused(bool value);
-    [[nodiscard]] RenameTarget renameTarget() const { return m_renameTarget; }
-    void setRenameTarget(const RenameTarget &target);
-    Q_INVOKABLE void renameMeeting(const QString &meetingID);
-    Q_INVOKABLE void renameFolder(const QString &name);
-    Q_INVOKABLE void closeRename() { setRenameTarget({}); }
-    [[nodiscard]] QString renameText() const { return m_renameText; }
-    void setRenameText(const QString &value);
-
-    [[nodiscard]] const std::optional<Meeting> &pendingDelete() const { return m_pendingDelete; }
-    [[nodiscard]] bool hasPendingDelete() const { return m_pendingDelete.has_value(); }
-    [[nodiscard]] QString pendingDeleteID() const { return m_pendingDelete ? m_pendingDelete->id : QString(); }
-    [[nodiscard]] QString pendingDeleteTitle() const { return m_pendingDelete ? m_pendingDelete->title : QString(); }
-    void setPendingDelete(const std::optional<Meeting> &meeting);
-    // The meeting of that id in the store; an unknown id leaves nothing pending.
-    Q_INVOKABLE void askToDelete(const QString &meetingID);
-    Q_INVOKABLE void clearPendingDelete() { setPendingDelete(std::nullopt); }
-    [[nodiscard]] QString folderToDelete() const { return m_folderToDelete; }
-    void setFolderToDelete(const QString &value);
-    [[nodiscard]] const std::optional<Meeting> &shareToDisable() const { return m_shareToDisable; }
-    [[nodiscard]] bool hasShareToDisable() const { return m_shareToDisable.has_value(); }
-    [[nodiscard]] QString shareToDisableID() const { return m_shareToDisable ? m_shareToDisable->id : QString(); }
-    [[nodiscard]] QString shareToDisableTitle() const { return m_shareToDisable ? m_shareToDisable->title : QString(); }
-    void setShareToDisable(const std::optional<Meeting> &meeting);
-    Q_INVOKABLE void askToDisableShare(const QString &meetingID);
-    Q_INVOKABLE void clearShareToDisable() { setShareToDisable(std::nullopt); }
 
     [[nodiscard]] bool selecting() const { return m_selecting; }
     void setSelecting(bool value);
@@ -341,65 +151,10 @@ public:
         return m_selectedIDs.contains(meetingID);
     }
     Q_INVOKABLE void setChosen(const QString &meetingID, bool chosen);
-    [[nodiscard]] bool confirmTrashSelected() const { return m_confirmTrashSelected; }
-    void setConfirmTrashSelected(bool value);
-    [[nodiscard]] bool showWhatsNew() const { return m_showWhatsNew; }
-    void setShowWhatsNew(bool value);
-    [[nodiscard]] bool showOnboarding() const { return m_showOnboarding; }
-    void setShowOnboarding(bool value);
     [[nodiscard]] QString dropTargetFolder() const { return m_dropTargetFolder; }
     void setDropTargetFolder(const QString &value);
     [[nodiscard]] bool dropTargetRoot() const { return m_dropTargetRoot; }
     void setDropTargetRoot(bool value);
-    // Folder locations of interrupted recordings offered for completion.
-    [[nodiscard]] QStringList recoverable() const { return m_recoverable; }
-    void setRecoverable(const QStringList &folders);
-    [[nodiscard]] bool recovering() const { return m_recovering; }
-    void setRecovering(bool value);
-
-    // ---- Presentations (ContentViewSheets.cpp)
-    // The one showing; none while nothing is wanted.
-    [[nodiscard]] Presentation presentation() const { return m_presentation; }
-    // Its name, as QML compares it: "settings", "newFolder", "interrupted", …; empty for none.
-    [[nodiscard]] QString presentationName() const;
-    [[nodiscard]] static std::optional<Presentation> presentationNamed(const QString &name);
-    // Whether its driving field (or the recorder's value) asks for it now.
-    [[nodiscard]] bool wants(Presentation presentation) const;
-    // The settings, feedback, what's-new and onboarding sheets queue only once a view is there to
-    // show them, so no empty sheet appears; whoever hosts one says so.
-    Q_INVOKABLE void setHosted(ContentViewModel::Presentation presentation, bool hosted);
-    // For a presentation driven from outside the window's state (the update sheet).
-    Q_INVOKABLE void setExternallyWanted(ContentViewModel::Presentation presentation, bool wanted);
-    // Closing it any way: resets the value that drives it (the interrupted recordings' alert
-    // closed without "Completa" is "Ignora"; the what's-new sheet stores the version seen).
-    Q_INVOKABLE void dismiss(ContentViewModel::Presentation presentation);
-    // The same by name; the hosted and externally wanted rows too, for QML.
-    Q_INVOKABLE void dismissNamed(const QString &name);
-    Q_INVOKABLE void setHostedNamed(const QString &name, bool hosted);
-    Q_INVOKABLE void setExternallyWantedNamed(const QString &name, bool wanted);
-
-    // The address the feedback sheet offers, fixed when the application is built.
-    [[nodiscard]] static QString supportAddress();
-
-    // Whether a typed name can be confirmed: not empty once spaces and tabs are trimmed.
-    Q_INVOKABLE [[nodiscard]] static bool canConfirm(const QString &text);
-    // Trims spaces and line breaks; a blank name does nothing and leaves the sheet open.
-    Q_INVOKABLE void createFolder();
-    // A prepared meeting in the chosen project, opened; false, and the sheet stays open with
-    // its title, when nothing could be made (or the title is blank).
-    Q_INVOKABLE bool createNote();
-    // Closes the sheet, empties the link and hands it to the recorder, which reports the rest.
-    Q_INVOKABLE void startLinkImport();
-    // Stops the link download under way; the sheet stays open and says how it ended.
-    Q_INVOKABLE void cancelLinkImport();
-    // The file picker's choice handed to the recorder; an empty choice does nothing.
-    Q_INVOKABLE void importFile(const QUrl &file);
-    // The picker's filters: the platform's audio and video types by their name patterns.
-    Q_INVOKABLE [[nodiscard]] static QStringList audioNameFilters();
-    // "Completa": every offered folder recovered in turn, `recovering` held until the last.
-    Q_INVOKABLE void completeInterrupted();
-    // "Ignora": the offered folders are never offered again.
-    Q_INVOKABLE void ignoreInterrupted();
 
     // ---- Columns
     [[nodiscard]] ColumnVisibility columnVisibility() const { return m_columnVisibility; }
@@ -415,161 +170,55 @@ public:
     // The split view's own sidebar button.
     Q_INVOKABLE void toggleSidebar();
 
-    // ---- Detail router
-    [[nodiscard]] Page page() const { return m_page; }
-    // The page's name, as QML compares it: "live", "meeting", "empty", "home", "actions", …
-    [[nodiscard]] QString pageName() const;
-    // Changes whenever a new page must be built: another selection, or the live pane in or out.
-    [[nodiscard]] QString pageKey() const;
-    // The meeting whose page shows (page meeting); empty otherwise.
-    [[nodiscard]] QString pageMeetingID() const { return m_pageMeeting ? m_pageMeeting->id : QString(); }
-    [[nodiscard]] QString pageMeetingTitle() const { return m_pageMeeting ? m_pageMeeting->title : QString(); }
-    [[nodiscard]] const std::optional<Meeting> &pageMeeting() const { return m_pageMeeting; }
-    // The place the meeting page opens at: empty and -1 unless the focus names the shown meeting.
-    [[nodiscard]] QString focusFile() const;
-    [[nodiscard]] int focusLine() const;
-    // For the pages still to come: the section's title and how many items it holds.
-    [[nodiscard]] QString sectionTitle() const;
-    [[nodiscard]] int sectionCount() const { return m_sectionCount; }
-
 Q_SIGNALS:
     void recorderChanged();
     void syncEngineChanged();
-    void selChanged();
-    void navHistoryChanged();
-    void suppressHistoryChanged();
-    void viewModeChanged();
-    void settingsSheetChanged();
-    void showNewFolderChanged();
-    void showAudioImporterChanged();
-    void showLinkImportChanged();
-    void linkToImportChanged();
-    void linkImportNoteChanged();
-    void newFolderNameChanged();
-    void showNewNoteChanged();
-    void newNoteTitleChanged();
-    void newNoteFolderChanged();
     void expandedFoldersChanged();
     void showAllFoldersChanged();
     void draggingFolderChanged();
     void hoveredFolderChanged();
     void searchTextChanged();
-    void memoryFocusChanged();
     void searchFocusedChanged();
-    void renameTargetChanged();
-    void renameTextChanged();
-    void pendingDeleteChanged();
-    void folderToDeleteChanged();
-    void shareToDisableChanged();
     void selectingChanged();
     void selectedIDsChanged();
-    void confirmTrashSelectedChanged();
-    void showWhatsNewChanged();
-    void showOnboardingChanged();
     void dropTargetFolderChanged();
     void dropTargetRootChanged();
-    void recoverableChanged();
-    void recoveringChanged();
     void columnVisibilityChanged();
     void focusCollapsedChanged();
     void windowNarrowChanged();
-    void pageChanged();
-    void sectionCountChanged();
-    void openRequestChanged();
-    void presentationChanged();
-    // The application should come to the front (a meeting was asked for from elsewhere).
-    void raiseRequested();
-    // The open request was handled; the sender of the request clears its own value.
-    void openRequestConsumed();
 
 private:
-    void requestSyncPass();
     template <typename T> void assign(T &field, const T &value, void (ContentViewModel::*changed)());
-    [[nodiscard]] std::optional<Meeting> findMeeting(const QString &id) const;
-    void route();
-    void countSection();
     void onRecordingChanged();
     void onFoldersChanged();
-    void onSessionFinalized(const QString &meetingID);
-    void onLiveSessionChanged();
     void expandFolders();
-    void reloadStore();
-    QCoro::Task<void> reloadIfChanged();
-    void checkInterrupted();
-    // Looks for interrupted recordings when the storage root is not the one looked through last.
-    void refreshInterruptedIfRootChanged();
-    [[nodiscard]] bool mayOfferInterrupted() const;
-    QCoro::Task<void> scanInterrupted(quint64 ticket);
     void changeColumns(ColumnVisibility visibility, bool animated);
-    void watchPresentations();
-    void updatePresentation();
 
+    ContentContext *m_context;
     MeetingStore *m_store;
-    QPointer<RecorderModel> m_recorder;
-    CalendarStore *m_calendar = nullptr;
-    QPointer<SyncEngine> m_sync;
     AskAllModel *m_askAllModel;
     CompareModel *m_compareModel;
     CallJoiner *m_callJoiner;
     SelectionBarModel *m_selectionBar;
+    ContentRouting *m_routing;
+    SectionCounts *m_counts;
+    ContentSheets *m_sheets;
+    ContentCommands *m_commands;
     // The previous values the change handlers compare with.
     bool m_wasRecording = false;
-    bool m_wasLive = false;
-    QString m_openRequest;
 
-    Selection m_sel;
-    QList<Selection> m_navHistory;
-    bool m_suppressHistory = false;
-    ViewMode m_viewMode = ViewMode::notes;
-    QString m_settingsSheet;
-    bool m_showNewFolder = false;
-    bool m_showAudioImporter = false;
-    bool m_showLinkImport = false;
-    QString m_linkToImport;
-    bool m_linkImportCancelled = false; // a stop was asked from the sheet now showing
-    QString m_newFolderName;
-    bool m_showNewNote = false;
-    QString m_newNoteTitle;
-    QString m_newNoteFolder;
     QSet<QString> m_expandedFolders;
     bool m_showAllFolders = false;
     QString m_draggingFolder;
     QString m_hoveredFolder;
     QString m_searchText;
-    std::optional<MemoryFocus> m_memoryFocus;
     bool m_searchFocused = false;
-    RenameTarget m_renameTarget;
-    QString m_renameText;
-    std::optional<Meeting> m_pendingDelete;
-    QString m_folderToDelete;
-    std::optional<Meeting> m_shareToDisable;
     bool m_selecting = false;
     QSet<QString> m_selectedIDs;
-    bool m_confirmTrashSelected = false;
-    bool m_showWhatsNew = false;
-    bool m_showOnboarding = false;
     QString m_dropTargetFolder;
     bool m_dropTargetRoot = false;
-    QStringList m_recoverable;
-    bool m_recovering = false;
-    // The latest look for interrupted recordings; an older one's answer is dropped.
-    quint64 m_interruptedScan = 0;
-    // The storage root the last look was asked for, and whether one waits for the next turn.
-    QString m_interruptedRoot;
-    bool m_interruptedQueued = false;
     ColumnVisibility m_columnVisibility = ColumnVisibility::all;
     bool m_focusCollapsed = false;
     bool m_windowNarrow = false;
     bool m_columnAnimation = false;
-
-    Presentation m_presentation = Presentation::none;
-    QSet<Presentation> m_hosted;
-    QSet<Presentation> m_externallyWanted;
-
-    int m_sectionCount = 0;
-    Page m_page = Page::home;
-    std::optional<Meeting> m_pageMeeting;
-    // A while after the last change of page, what the pages left go back to the system: their
-    // models' lists come and go by the megabyte and stay in the allocator's heaps otherwise.
-    QTimer m_giveBack;
 };

@@ -16,7 +16,7 @@ Item {
     // its drafts at once and is torn down after the window's next frame, so that taking it apart
     // does not hold up the new page's first frame; when no frame will come (the window hidden,
     // minimised or never drawn) it goes on a later turn.
-    readonly property string pageKey: view ? view.pageKey : ""
+    readonly property string pageKey: view ? view.routing.pageKey : ""
     property Item current: null
     // Every page replaced and not yet torn down.
     property var retired: []
@@ -32,7 +32,7 @@ Item {
 
     function build() {
         const old = router.current
-        const meetingID = view && view.pageName === "meeting" ? view.pageMeetingID : ""
+        const meetingID = view && view.routing.pageName === "meeting" ? view.routing.pageMeetingID : ""
         if (old) {
             old.retire()
             // A page of the same meeting takes back what the replaced one leaves: that one goes first.
@@ -42,9 +42,9 @@ Item {
                 router.retired = router.retired.concat([old])
         }
         router.current = view ? holderComponent.createObject(router, {
-            pageName: view.pageName,
+            pageName: view.routing.pageName,
             meetingID: meetingID,
-            folder: view.pageName === "folder" ? view.selPayload : ""
+            folder: view.routing.pageName === "folder" ? view.routing.selPayload : ""
         }) : null
         if (router.retired.length > 0 && !router.framesComing())
             Qt.callLater(router.dropRetired)
@@ -145,14 +145,14 @@ Item {
                     objectName: "meetingPage"
                     meetingID: holder.meetingID
                     searchText: router.view.searchText
-                    focusFile: router.view.focusFile
-                    focusLine: router.view.focusLine
-                    viewMode: router.view.viewMode
-                    onOpenMeetingRequested: id => router.view.openMeeting(id)
-                    onOpenProjectRequested: name => router.view.openProject(name)
-                    onCompareRequested: id => router.view.compareWith(id)
+                    focusFile: router.view.routing.focusFile
+                    focusLine: router.view.routing.focusLine
+                    viewMode: router.view.routing.viewMode
+                    onOpenMeetingRequested: id => router.view.routing.openMeeting(id)
+                    onOpenProjectRequested: name => router.view.routing.openProject(name)
+                    onCompareRequested: id => router.view.commands.compareWith(id)
                     callJoiner: router.view.callJoiner
-                    onViewModeEdited: mode => router.view.viewMode = mode
+                    onViewModeEdited: mode => router.view.routing.viewMode = mode
                 }
             }
 
@@ -161,7 +161,7 @@ Item {
                 FolderSummaryView {
                     objectName: "folderPage"
                     folder: holder.folder
-                    onOpenMeeting: id => router.view.openMeeting(id)
+                    onOpenMeeting: id => router.view.routing.openMeeting(id)
                 }
             }
         }
@@ -179,8 +179,8 @@ Item {
         id: decisionsPage
         DecisionsView {
             objectName: "decisionsPage"
-            onOpen: id => router.view.openMeeting(id)
-            onOpenFolder: name => router.view.openProject(name)
+            onOpen: id => router.view.routing.openMeeting(id)
+            onOpenFolder: name => router.view.routing.openProject(name)
         }
     }
 
@@ -188,8 +188,8 @@ Item {
         id: actionsPage
         ActionsView {
             objectName: "actionsPage"
-            onOpenMeetingRequested: id => router.view.openMeeting(id)
-            onOpenProjectRequested: name => router.view.openProject(name)
+            onOpenMeetingRequested: id => router.view.routing.openMeeting(id)
+            onOpenProjectRequested: name => router.view.routing.openProject(name)
         }
     }
 
@@ -197,7 +197,7 @@ Item {
         id: peoplePage
         PeopleView {
             objectName: "peoplePage"
-            onOpenMeetingRequested: id => router.view.openMeeting(id)
+            onOpenMeetingRequested: id => router.view.routing.openMeeting(id)
         }
     }
 
@@ -216,11 +216,11 @@ Item {
             calendar: CalendarStore
             recorder: router.view.recorder
             callJoiner: router.view.callJoiner
-            onOpenMeetingRequested: id => router.view.openMeeting(id)
-            onOpenMemoryRequested: (id, file, line) => router.view.openAtPlace(id, file, line)
-            onAskRequested: question => router.view.askAcrossAll(question)
-            onRecordRequested: (title, id, url) => router.view.recordEvent(title, id, url)
-            onShowActionsRequested: router.view.showActions()
+            onOpenMeetingRequested: id => router.view.routing.openMeeting(id)
+            onOpenMemoryRequested: (id, file, line) => router.view.routing.openAtPlace(id, file, line)
+            onAskRequested: question => router.view.commands.askAcrossAll(question)
+            onRecordRequested: (title, id, url) => router.view.commands.recordEvent(title, id, url)
+            onShowActionsRequested: router.view.routing.showActions()
         }
     }
 
@@ -237,7 +237,7 @@ Item {
             objectName: "askAllPage"
             model: router.view.askAllModel
             store: router.view.store
-            onOpenMeetingRequested: id => router.view.openMeeting(id)
+            onOpenMeetingRequested: id => router.view.routing.openMeeting(id)
         }
     }
 
@@ -268,8 +268,8 @@ Item {
         id: sharedPage
         SharedListView {
             objectName: "sharedPage"
-            onOpenMeeting: id => router.view.openMeeting(id)
-            onOpenProject: name => router.view.openProject(name)
+            onOpenMeeting: id => router.view.routing.openMeeting(id)
+            onOpenProject: name => router.view.routing.openProject(name)
         }
     }
 

@@ -16,7 +16,7 @@ AlertFrame {
         objectName: "completeButton"
         prominent: true
         text: qsTr("Completa")
-        onClicked: alert.view.completeInterrupted()
+        onClicked: alert.view.sheets.completeInterrupted()
     }
     SoftButton {
         objectName: "ignoreButton"

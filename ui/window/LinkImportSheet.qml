@@ -7,7 +7,7 @@ import Norvane.Window
 SheetFrame {
     id: sheet
 
-    readonly property bool downloading: view !== null && view.linkDownloading
+    readonly property bool downloading: view !== null && view.sheets.linkDownloading
 
     objectName: "linkImportSheet"
     presentation: "linkImport"
@@ -15,8 +15,8 @@ SheetFrame {
     stackSpacing: 14
     heading: qsTr("Importa da un link")
     confirmText: downloading ? qsTr("Interrompi download") : qsTr("Importa")
-    canConfirm: downloading || (view !== null && view.canConfirm(view.linkToImport))
-    onConfirmed: downloading ? view.cancelLinkImport() : view.startLinkImport()
+    canConfirm: downloading || (view !== null && view.sheets.canConfirm(view.sheets.linkToImport))
+    onConfirmed: downloading ? view.sheets.cancelLinkImport() : view.commands.startLinkImport()
     onOpened: field.forceActiveFocus()
 
     SheetNote {
@@ -28,16 +28,16 @@ SheetFrame {
         objectName: "linkImportField"
         enabled: !sheet.downloading
         placeholderText: qsTr("https://…")
-        text: sheet.view ? sheet.view.linkToImport : ""
-        onTextEdited: sheet.view.linkToImport = text
-        onAccepted: sheet.view.startLinkImport()
+        text: sheet.view ? sheet.view.sheets.linkToImport : ""
+        onTextEdited: sheet.view.sheets.linkToImport = text
+        onAccepted: sheet.view.commands.startLinkImport()
     }
 
     SheetNote {
         objectName: "linkImportStatus"
         visible: text !== ""
         color: ThemeManager.ink
-        text: sheet.view ? sheet.view.linkImportNote : ""
+        text: sheet.view ? sheet.view.sheets.linkImportNote : ""
     }
 
     SheetNote {

@@ -12,7 +12,7 @@ Item {
 
     // The window's state; when set, the view mode and the sidebar follow it.
     property ContentViewModel view
-    property int viewMode: view ? view.viewMode : 0
+    property int viewMode: view ? view.routing.viewMode : 0
     property bool sidebarHidden: view ? !view.sidebarVisible : false
     property alias recorder: paneModel.recorder
     readonly property LivePaneModel model: paneModel
@@ -93,7 +93,7 @@ Item {
             viewMode: pane.viewMode
             onViewModeEdited: mode => {
                 if (pane.view)
-                    pane.view.viewMode = mode
+                    pane.view.routing.viewMode = mode
                 pane.viewModeEdited(mode)
             }
         }

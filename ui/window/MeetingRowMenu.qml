@@ -51,7 +51,7 @@ ThemedMenu {
     SidebarMenuItem {
         objectName: "compareMeeting"
         text: qsTr("Confronta con…")
-        onTriggered: rowMenu.view.compareWith(rowMenu.meetingID)
+        onTriggered: rowMenu.view.commands.compareWith(rowMenu.meetingID)
     }
 
     MenuSeparator {

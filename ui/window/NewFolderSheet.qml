@@ -10,16 +10,16 @@ SheetFrame {
     width: 360
     heading: qsTr("Nuovo progetto")
     confirmText: qsTr("Crea")
-    canConfirm: view !== null && view.canConfirm(view.newFolderName)
-    onConfirmed: view.createFolder()
+    canConfirm: view !== null && view.sheets.canConfirm(view.sheets.newFolderName)
+    onConfirmed: view.commands.createFolder()
     onOpened: field.forceActiveFocus()
 
     SheetField {
         id: field
         objectName: "newFolderField"
         placeholderText: qsTr("Nome (es. Caffè Aurora)")
-        text: sheet.view ? sheet.view.newFolderName : ""
-        onTextEdited: sheet.view.newFolderName = text
-        onAccepted: sheet.view.createFolder()
+        text: sheet.view ? sheet.view.sheets.newFolderName : ""
+        onTextEdited: sheet.view.sheets.newFolderName = text
+        onAccepted: sheet.view.commands.createFolder()
     }
 }

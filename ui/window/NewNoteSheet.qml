@@ -13,8 +13,8 @@ SheetFrame {
     width: 380
     heading: qsTr("Nuova nota")
     confirmText: qsTr("Crea")
-    canConfirm: view !== null && view.canConfirm(view.newNoteTitle)
-    onConfirmed: view.createNote()
+    canConfirm: view !== null && view.sheets.canConfirm(view.sheets.newNoteTitle)
+    onConfirmed: view.commands.createNote()
     onOpened: field.forceActiveFocus()
 
     readonly property var projects: view ? view.store.folders : []
@@ -27,9 +27,9 @@ SheetFrame {
         id: field
         objectName: "newNoteField"
         placeholderText: qsTr("Titolo (es. Rinnovo contratto Acme)")
-        text: sheet.view ? sheet.view.newNoteTitle : ""
-        onTextEdited: sheet.view.newNoteTitle = text
-        onAccepted: sheet.view.createNote()
+        text: sheet.view ? sheet.view.sheets.newNoteTitle : ""
+        onTextEdited: sheet.view.sheets.newNoteTitle = text
+        onAccepted: sheet.view.commands.createNote()
     }
 
     RowLayout {
@@ -63,8 +63,8 @@ SheetFrame {
             palette.midlight: Qt.rgba(ThemeManager.accent.r, ThemeManager.accent.g, ThemeManager.accent.b, 0.26)
             // "Nessuno" first, with the empty text as its value.
             model: [qsTr("Nessuno")].concat(sheet.projects)
-            currentIndex: sheet.view ? Math.max(0, sheet.projects.indexOf(sheet.view.newNoteFolder) + 1) : 0
-            onActivated: index => sheet.view.newNoteFolder = index === 0 ? "" : sheet.projects[index - 1]
+            currentIndex: sheet.view ? Math.max(0, sheet.projects.indexOf(sheet.view.sheets.newNoteFolder) + 1) : 0
+            onActivated: index => sheet.view.sheets.newNoteFolder = index === 0 ? "" : sheet.projects[index - 1]
         }
     }
 }

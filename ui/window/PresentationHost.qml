@@ -14,7 +14,7 @@ Dialog {
     property string presentation
     property Component content: null
 
-    readonly property bool wanted: view !== null && view.presentationName === presentation
+    readonly property bool wanted: view !== null && view.sheets.presentationName === presentation
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
@@ -32,7 +32,7 @@ Dialog {
 
     function tellHosted() {
         if (view)
-            view.setHostedNamed(presentation, content !== null)
+            view.sheets.setHostedNamed(presentation, content !== null)
     }
 
     onContentChanged: tellHosted()
@@ -47,7 +47,7 @@ Dialog {
             open()
     }
     onInWindowChanged: if (wanted && inWindow && !opened) open()
-    onClosed: if (wanted) view.dismissNamed(presentation)
+    onClosed: if (wanted) view.sheets.dismissNamed(presentation)
 
     contentItem: Loader {
         active: host.wanted && host.content !== null

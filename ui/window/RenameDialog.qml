@@ -12,7 +12,7 @@ SheetFrame {
     width: 360
     heading: qsTr("Rinomina")
     confirmText: qsTr("Salva")
-    canConfirm: view !== null && sidebar !== null && sidebar.canSaveRename(view.renameText)
+    canConfirm: view !== null && sidebar !== null && sidebar.canSaveRename(view.sheets.renameText)
     onConfirmed: sidebar.saveRename()
     onOpened: field.forceActiveFocus()
 
@@ -20,8 +20,8 @@ SheetFrame {
         id: field
         objectName: "renameField"
         placeholderText: qsTr("Nuovo nome")
-        text: sheet.view ? sheet.view.renameText : ""
-        onTextEdited: sheet.view.renameText = text
+        text: sheet.view ? sheet.view.sheets.renameText : ""
+        onTextEdited: sheet.view.sheets.renameText = text
         // Return saves even while "Salva" is disabled; a blank name then does nothing.
         onAccepted: sheet.sidebar.saveRename()
     }

@@ -22,7 +22,7 @@ Item {
             color: ThemeManager.ink
             font.pixelSize: 26
             font.weight: Font.Bold
-            text: page.view ? page.view.sectionTitle : ""
+            text: page.view ? page.view.routing.sectionTitle : ""
         }
 
         Text {
@@ -31,8 +31,8 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             color: ThemeManager.secondaryLabel
             font.pixelSize: 15
-            visible: page.view ? page.view.sectionCount > 0 : false
-            text: page.view ? qsTr("%n elementi", "", page.view.sectionCount) : ""
+            visible: page.view ? page.view.counts.sectionCount > 0 : false
+            text: page.view ? qsTr("%n elementi", "", page.view.counts.sectionCount) : ""
         }
     }
 }

@@ -192,7 +192,7 @@ QString SelectionBarModel::exportTo(const QUrl &folder)
 void SelectionBarModel::askToTrash()
 {
     if (count() > 0)
-        m_view.setConfirmTrashSelected(true);
+        m_view.sheets()->setConfirmTrashSelected(true);
 }
 
 void SelectionBarModel::trashSelected()
@@ -212,12 +212,12 @@ void SelectionBarModel::trashSelected()
                 kept.append(meeting.title);
                 continue;
             }
-            if (m_view.sel() == Selection::meeting(meeting.id))
-                m_view.goHome();
+            if (m_view.routing()->sel() == Selection::meeting(meeting.id))
+                m_view.routing()->goHome();
             (void)store->trash(meeting);
         }
     }
-    m_view.setConfirmTrashSelected(false);
+    m_view.sheets()->setConfirmTrashSelected(false);
     end();
     if (!kept.isEmpty()) {
         LocalNotice::show(tr("Norvane · Incontri non spostati nel cestino"),

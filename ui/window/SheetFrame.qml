@@ -21,7 +21,7 @@ Dialog {
 
     signal confirmed()
 
-    readonly property bool wanted: view !== null && view.presentationName === presentation
+    readonly property bool wanted: view !== null && view.sheets.presentationName === presentation
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
@@ -33,7 +33,7 @@ Dialog {
 
     onWantedChanged: wanted ? open() : close()
     Component.onCompleted: if (wanted) open()
-    onClosed: if (wanted) view.dismissNamed(presentation)
+    onClosed: if (wanted) view.sheets.dismissNamed(presentation)
 
     background: Rectangle {
         color: ThemeManager.card

@@ -17,34 +17,34 @@ Item {
 
     ConfirmDialog {
         objectName: "deleteProjectDialog"
-        wanted: dialogs.view !== null && dialogs.view.presentationName === "deleteProject"
+        wanted: dialogs.view !== null && dialogs.view.sheets.presentationName === "deleteProject"
         title: qsTr("Eliminare il progetto?")
-        subject: dialogs.view ? dialogs.view.folderToDelete : ""
+        subject: dialogs.view ? dialogs.view.sheets.folderToDelete : ""
         message: qsTr("Gli incontri restano tutti: perdono solo il progetto, e potrai rimetterli dove vuoi.")
         actionText: qsTr("Elimina progetto")
         onConfirmed: dialogs.model.confirmDeleteProject()
-        onDismissed: dialogs.view.folderToDelete = ""
+        onDismissed: dialogs.view.sheets.folderToDelete = ""
     }
 
     ConfirmDialog {
         objectName: "disableShareDialog"
-        wanted: dialogs.view !== null && dialogs.view.presentationName === "disableShare"
+        wanted: dialogs.view !== null && dialogs.view.sheets.presentationName === "disableShare"
         title: qsTr("Disabilitare il link?")
-        subject: dialogs.view ? dialogs.view.shareToDisableTitle : ""
+        subject: dialogs.view ? dialogs.view.sheets.shareToDisableTitle : ""
         message: qsTr("La pagina sparisce dal web e chi ha già il link non la vedrà più. La nota resta qui, e un link nuovo si può sempre rifare.")
         actionText: qsTr("Disabilita")
         onConfirmed: dialogs.model.confirmDisableShare()
-        onDismissed: dialogs.view.clearShareToDisable()
+        onDismissed: dialogs.view.sheets.clearShareToDisable()
     }
 
     ConfirmDialog {
         objectName: "trashDialog"
-        wanted: dialogs.view !== null && dialogs.view.presentationName === "trashMeeting"
+        wanted: dialogs.view !== null && dialogs.view.sheets.presentationName === "trashMeeting"
         title: qsTr("Spostare nel cestino?")
-        subject: dialogs.view ? dialogs.view.pendingDeleteTitle : ""
+        subject: dialogs.view ? dialogs.view.sheets.pendingDeleteTitle : ""
         message: qsTr("Potrai ripristinarla dal Cestino.")
         actionText: qsTr("Sposta nel cestino")
         onConfirmed: dialogs.model.confirmTrash()
-        onDismissed: dialogs.view.clearPendingDelete()
+        onDismissed: dialogs.view.sheets.clearPendingDelete()
     }
 }

@@ -143,26 +143,26 @@ void SidebarHeaderModel::openLiveMeeting()
         return;
     const QString id = m_recorder ? m_recorder->activeMeetingID() : QString();
     if (id.isEmpty())
-        m_view->goHome();
+        m_view->routing()->goHome();
     else
-        m_view->openMeeting(id);
+        m_view->routing()->openMeeting(id);
 }
 
 void SidebarHeaderModel::newNote()
 {
     if (!m_view)
         return;
-    m_view->setNewNoteTitle(QString());
-    m_view->setNewNoteFolder(QString());
-    m_view->setShowNewNote(true);
+    m_view->sheets()->setNewNoteTitle(QString());
+    m_view->sheets()->setNewNoteFolder(QString());
+    m_view->sheets()->setShowNewNote(true);
 }
 
 void SidebarHeaderModel::newProject()
 {
     if (!m_view)
         return;
-    m_view->setNewFolderName(QString());
-    m_view->setShowNewFolder(true);
+    m_view->sheets()->setNewFolderName(QString());
+    m_view->sheets()->setShowNewFolder(true);
 }
 
 void SidebarHeaderModel::startSelecting()

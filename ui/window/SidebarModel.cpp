@@ -160,6 +160,7 @@ void SidebarModel::setView(ContentViewModel *view)
         return;
     if (m_view) {
         disconnect(m_view, nullptr, this, nullptr);
+        disconnect(m_view->routing(), nullptr, this, nullptr);
         if (m_view->store())
             disconnect(m_view->store(), nullptr, this, nullptr);
     }
@@ -173,7 +174,7 @@ void SidebarModel::setView(ContentViewModel *view)
         connect(m_view, &ContentViewModel::searchTextChanged, this, &SidebarModel::onSearchTextChanged);
         connect(m_view, &ContentViewModel::expandedFoldersChanged, this, structural);
         connect(m_view, &ContentViewModel::showAllFoldersChanged, this, structural);
-        connect(m_view, &ContentViewModel::selChanged, this, &SidebarModel::onSelectionChanged);
+        connect(m_view->routing(), &ContentRouting::selChanged, this, &SidebarModel::onSelectionChanged);
         connect(m_view, &ContentViewModel::hoveredFolderChanged, this, [this] {
             const QString now = m_view->hoveredFolder();
             changed(projectKey(m_lastHovered), {HoveredRole});
@@ -224,7 +225,7 @@ void SidebarModel::setView(ContentViewModel *view)
         connect(library, &MeetingStore::actionsChanged, this, later);
         connect(library, &MeetingStore::personGroupsChanged, this, people);
 
-        m_lastSel = m_view->sel();
+        m_lastSel = m_view->routing()->sel();
         m_lastHovered = m_view->hoveredFolder();
         m_lastDropTarget = m_view->dropTargetFolder();
         m_lastDragging = m_view->draggingFolder();
@@ -336,11 +337,11 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
         if (!m_view)
             return false;
         if (row.kind == SidebarRow::Kind::section)
-            return m_view->sel() == Selection::section(row.section);
+            return m_view->routing()->sel() == Selection::section(row.section);
         if (isProject)
-            return m_view->sel() == Selection::folder(row.project);
+            return m_view->routing()->sel() == Selection::folder(row.project);
         if (isMeeting)
-            return selecting ? ticked : m_view->sel() == Selection::meeting(row.meetingID);
+            return selecting ? ticked : m_view->routing()->sel() == Selection::meeting(row.meetingID);
         return false;
     case ProjectRole:
         return row.project;
@@ -1300,7 +1301,7 @@ QString SidebarModel::keyOf(const Selection &selection)
 
 void SidebarModel::onSelectionChanged()
 {
-    const Selection now = m_view->sel();
+    const Selection now = m_view->routing()->sel();
     changed(keyOf(m_lastSel), {SelectedRole});
     changed(keyOf(now), {SelectedRole});
     m_lastSel = now;
@@ -1363,16 +1364,16 @@ void SidebarModel::activate(int row)
     const SidebarRow &target = m_rows.at(row);
     switch (target.kind) {
     case SidebarRow::Kind::section:
-        m_view->setSel(Selection::section(target.section));
+        m_view->routing()->setSel(Selection::section(target.section));
         break;
     case SidebarRow::Kind::project:
-        m_view->openProject(target.project);
+        m_view->routing()->openProject(target.project);
         break;
     case SidebarRow::Kind::meeting:
         if (m_view->selecting())
             m_view->setChosen(target.meetingID, !m_view->isChosen(target.meetingID));
         else
-            m_view->openMeeting(target.meetingID);
+            m_view->routing()->openMeeting(target.meetingID);
         break;
     case SidebarRow::Kind::moreProjects:
         toggleShowAll();
@@ -1486,8 +1487,8 @@ void SidebarModel::renameMeeting(const QString &meetingID)
     const std::optional<Meeting> meeting = findMeeting(meetingID);
     if (!meeting || !m_view)
         return;
-    m_view->setRenameText(meeting->title);
-    m_view->setRenameTarget(RenameTarget::forMeeting(*meeting));
+    m_view->sheets()->setRenameText(meeting->title);
+    m_view->sheets()->setRenameTarget(RenameTarget::forMeeting(*meeting));
 }
 
 void SidebarModel::moveMeeting(const QString &meetingID, const QString &project)
@@ -1524,7 +1525,7 @@ bool SidebarModel::openPage(const QString &meetingID)
 void SidebarModel::askToDisableShare(const QString &meetingID)
 {
     if (m_view)
-        m_view->askToDisableShare(meetingID);
+        m_view->sheets()->askToDisableShare(meetingID);
 }
 
 void SidebarModel::reveal(const QString &meetingID)
@@ -1540,7 +1541,7 @@ void SidebarModel::reveal(const QString &meetingID)
 void SidebarModel::askToTrash(const QString &meetingID)
 {
     if (m_view)
-        m_view->askToDelete(meetingID);
+        m_view->sheets()->askToDelete(meetingID);
 }
 
 // ---- Project menu
@@ -1569,14 +1570,14 @@ void SidebarModel::renameProject(const QString &project)
 {
     if (!m_view)
         return;
-    m_view->setRenameText(project);
-    m_view->setRenameTarget(RenameTarget::forFolder(project));
+    m_view->sheets()->setRenameText(project);
+    m_view->sheets()->setRenameTarget(RenameTarget::forFolder(project));
 }
 
 void SidebarModel::askToDeleteProject(const QString &project)
 {
     if (m_view)
-        m_view->setFolderToDelete(project);
+        m_view->sheets()->setFolderToDelete(project);
 }
 
 // ---- Confirmations
@@ -1590,35 +1591,35 @@ void SidebarModel::saveRename()
 {
     if (!m_view || !store())
         return;
-    const RenameTarget target = m_view->renameTarget();
+    const RenameTarget target = m_view->sheets()->renameTarget();
     if (target.isNone())
         return;
-    const QString name = TextKit::trimWhitespaceAndNewlines(m_view->renameText());
+    const QString name = TextKit::trimWhitespaceAndNewlines(m_view->sheets()->renameText());
     if (name.isEmpty())
         return;
     if (target.kind() == RenameTarget::Kind::folder)
         (void)store()->renameFolder(target.folderName(), name);
     else
         (void)store()->rename(target.meeting(), name);
-    m_view->setRenameTarget(RenameTarget());
+    m_view->sheets()->setRenameTarget(RenameTarget());
 }
 
 void SidebarModel::confirmDeleteProject()
 {
     if (!m_view || !store())
         return;
-    const QString name = m_view->folderToDelete();
+    const QString name = m_view->sheets()->folderToDelete();
     if (!name.isEmpty())
         (void)store()->deleteFolder(name);
-    m_view->setFolderToDelete(QString());
+    m_view->sheets()->setFolderToDelete(QString());
 }
 
 void SidebarModel::confirmDisableShare()
 {
     if (!m_view)
         return;
-    const std::optional<Meeting> meeting = m_view->shareToDisable();
-    m_view->clearShareToDisable();
+    const std::optional<Meeting> meeting = m_view->sheets()->shareToDisable();
+    m_view->sheets()->clearShareToDisable();
     if (meeting)
         unpublish(*meeting);
 }
@@ -1627,8 +1628,8 @@ bool SidebarModel::confirmTrash()
 {
     if (!m_view || !store())
         return false;
-    const std::optional<Meeting> meeting = m_view->pendingDelete();
-    m_view->clearPendingDelete();
+    const std::optional<Meeting> meeting = m_view->sheets()->pendingDelete();
+    m_view->sheets()->clearPendingDelete();
     if (!meeting)
         return false;
     // The open page may go only after the move, when its folder is gone: what was typed in
@@ -1640,8 +1641,8 @@ bool SidebarModel::confirmTrash()
                "Copia il testo altrove, poi riprova."));
         return false;
     }
-    if (m_view->sel() == Selection::meeting(meeting->id))
-        m_view->goHome();
+    if (m_view->routing()->sel() == Selection::meeting(meeting->id))
+        m_view->routing()->goHome();
     return store()->trash(*meeting).has_value();
 }
 

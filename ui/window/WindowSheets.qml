@@ -45,16 +45,16 @@ Item {
     FilePanel {
         id: importer
         objectName: "audioImporter"
-        readonly property bool wanted: sheets.view !== null && sheets.view.presentationName === "audioImporter"
+        readonly property bool wanted: sheets.view !== null && sheets.view.sheets.presentationName === "audioImporter"
         title: qsTr("Importa audio o video")
         openExisting: true
-        nameFilters: sheets.view ? sheets.view.audioNameFilters() : []
+        nameFilters: sheets.view ? sheets.view.sheets.audioNameFilters() : []
         onWantedChanged: if (wanted) open()
         onAccepted: location => {
-            sheets.view.importFile(location)
-            sheets.view.dismissNamed("audioImporter")
+            sheets.view.commands.importFile(location)
+            sheets.view.sheets.dismissNamed("audioImporter")
         }
-        onRejected: sheets.view.dismissNamed("audioImporter")
+        onRejected: sheets.view.sheets.dismissNamed("audioImporter")
     }
 
     SidebarDialogs {
@@ -64,12 +64,12 @@ Item {
 
     ConfirmDialog {
         objectName: "trashSelectedDialog"
-        wanted: sheets.view !== null && sheets.view.presentationName === "trashSelected"
+        wanted: sheets.view !== null && sheets.view.sheets.presentationName === "trashSelected"
         title: sheets.view ? sheets.view.selectionBar.trashTitle : ""
         message: qsTr("Potrai ripristinarle dal Cestino.")
         actionText: qsTr("Sposta nel cestino")
         onConfirmed: sheets.view.selectionBar.trashSelected()
-        onDismissed: sheets.view.dismissNamed("trashSelected")
+        onDismissed: sheets.view.sheets.dismissNamed("trashSelected")
     }
 
     InterruptedAlert { view: sheets.view }

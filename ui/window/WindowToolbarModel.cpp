@@ -13,12 +13,14 @@ void WindowToolbarModel::setView(ContentViewModel *view)
 {
     if (m_view == view)
         return;
-    if (m_view)
+    if (m_view) {
         disconnect(m_view, nullptr, this, nullptr);
+        disconnect(m_view->routing(), nullptr, this, nullptr);
+    }
     m_view = view;
     if (m_view) {
-        connect(m_view, &ContentViewModel::navHistoryChanged, this, &WindowToolbarModel::stateChanged);
-        connect(m_view, &ContentViewModel::selChanged, this, &WindowToolbarModel::stateChanged);
+        connect(m_view->routing(), &ContentRouting::navHistoryChanged, this, &WindowToolbarModel::stateChanged);
+        connect(m_view->routing(), &ContentRouting::selChanged, this, &WindowToolbarModel::stateChanged);
         connect(m_view, &ContentViewModel::recorderChanged, this, &WindowToolbarModel::watchRecorder);
         connect(m_view, &ContentViewModel::syncEngineChanged, this, &WindowToolbarModel::watchSync);
     }
@@ -76,12 +78,12 @@ void WindowToolbarModel::watchRecorder()
 
 bool WindowToolbarModel::backEnabled() const
 {
-    return m_view && m_view->canGoBack();
+    return m_view && m_view->routing()->canGoBack();
 }
 
 bool WindowToolbarModel::homeEnabled() const
 {
-    return m_view && !m_view->isSelected(Selection::Kind::home);
+    return m_view && !m_view->routing()->isSelected(Selection::Kind::home);
 }
 
 void WindowToolbarModel::setSyncStatus(SyncStatus status)
@@ -166,41 +168,41 @@ QString WindowToolbarModel::settingsHelp() const
 void WindowToolbarModel::back()
 {
     if (m_view)
-        m_view->goBack();
+        m_view->routing()->goBack();
 }
 
 void WindowToolbarModel::home()
 {
     if (m_view)
-        m_view->goHome();
+        m_view->routing()->goHome();
 }
 
 void WindowToolbarModel::openSyncSettings()
 {
     if (m_view)
-        m_view->setSettingsSheet(QStringLiteral("sync"));
+        m_view->sheets()->setSettingsSheet(QStringLiteral("sync"));
 }
 
 void WindowToolbarModel::refresh()
 {
     if (m_view)
-        m_view->refresh();
+        m_view->commands()->refresh();
 }
 
 void WindowToolbarModel::importFromFile()
 {
     if (m_view && importEnabled())
-        m_view->setShowAudioImporter(true);
+        m_view->sheets()->setShowAudioImporter(true);
 }
 
 void WindowToolbarModel::importFromLink()
 {
     if (m_view && importEnabled())
-        m_view->setShowLinkImport(true);
+        m_view->sheets()->setShowLinkImport(true);
 }
 
 void WindowToolbarModel::openSettings()
 {
     if (m_view)
-        m_view->setSettingsSheet(QStringLiteral("profilo"));
+        m_view->sheets()->setSettingsSheet(QStringLiteral("profilo"));
 }

@@ -132,7 +132,7 @@ TEST_F(AIActionsQmlTest, TheQuestionsTabSavesAnswersClearsAndAsks)
     EXPECT_TRUE(saves.last()->isEnabled());
 
     press(item("clearChatButton"));
-    EXPECT_EQ(model->chatModel()->count(), 0);
+    EXPECT_EQ(model->questions()->chatModel()->count(), 0);
     EXPECT_TRUE(item("askExamples"));
     EXPECT_FALSE(item("clearChatButton"));
 
@@ -141,15 +141,15 @@ TEST_F(AIActionsQmlTest, TheQuestionsTabSavesAnswersClearsAndAsks)
     QQuickItem *field = item("questionField");
     ASSERT_TRUE(field);
     field->setProperty("text", QStringLiteral("Si parte a marzo?"));
-    EXPECT_EQ(model->chatQuestion(), QStringLiteral("Si parte a marzo?"));
+    EXPECT_EQ(model->questions()->question(), QStringLiteral("Si parte a marzo?"));
     press(item("sendButton"));
-    EXPECT_TRUE(model->asking());
+    EXPECT_TRUE(model->questions()->asking());
     // The field empties on send, as the page's question does.
     EXPECT_EQ(field->property("text").toString(), QString());
-    ASSERT_TRUE(waitUntil([&] { return !model->asking(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->questions()->asking(); }));
     settle();
-    ASSERT_EQ(model->chat().size(), 1);
-    EXPECT_EQ(model->chat().first().answer, QStringLiteral("Sì, a marzo."));
+    ASSERT_EQ(model->questions()->chat().size(), 1);
+    EXPECT_EQ(model->questions()->chat().first().answer, QStringLiteral("Sì, a marzo."));
     EXPECT_TRUE(anywhere("saveAnswerButton") && anywhere("saveAnswerButton")->isVisible());
 }
 
@@ -201,7 +201,7 @@ TEST_F(AIActionsQmlTest, TheConversationFollowsTheNewestAnswerUnlessTheUserScrol
 
     m_server.enqueue(norvane(longAnswer));
     ask(QStringLiteral("Si parte a marzo?"));
-    ASSERT_TRUE(waitUntil([&] { return !model->asking(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->questions()->asking(); }));
     EXPECT_TRUE(waitUntil([&] {
         settle();
         return newestShown();
@@ -210,10 +210,10 @@ TEST_F(AIActionsQmlTest, TheConversationFollowsTheNewestAnswerUnlessTheUserScrol
     // A failed answer, then its retry: the retried answer is followed too.
     m_server.enqueue(HttpTestServer::Reply::json(R"({"ok":false,"errore":"quota"})"));
     ask(QStringLiteral("E il budget?"));
-    ASSERT_TRUE(waitUntil([&] { return !model->asking(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->questions()->asking(); }));
     m_server.enqueue(norvane(longAnswer));
     press(itemNamed(item("chatError"), QStringLiteral("aiFailureRetry")));
-    ASSERT_TRUE(waitUntil([&] { return !model->asking(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->questions()->asking(); }));
     EXPECT_TRUE(waitUntil([&] {
         settle();
         return newestShown();
@@ -239,7 +239,7 @@ TEST_F(AIActionsQmlTest, TheConversationFollowsTheNewestAnswerUnlessTheUserScrol
     settle();
     const qreal placed = contentY();
     EXPECT_FALSE(atEnd());
-    ASSERT_TRUE(waitUntil([&] { return !model->asking(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->questions()->asking(); }));
     for (int turn = 0; turn < 10; ++turn)
         settle();
     EXPECT_EQ(contentY(), placed);
@@ -344,7 +344,7 @@ TEST_F(AIActionsQmlTest, ALongConversationMakesThePairsInView)
     ASSERT_TRUE(showAndWait(*m_view, true));
     model->setTab(MeetingDetailViewModel::Tab::ask);
     settle();
-    ASSERT_EQ(model->chatModel()->count(), 300);
+    ASSERT_EQ(model->questions()->chatModel()->count(), 300);
     QQuickItem *list = item("askConversation");
     ASSERT_TRUE(list);
     const auto saves = [&] { return itemsNamed(list, QStringLiteral("saveAnswerButton")).size(); };

@@ -370,15 +370,18 @@ TEST_F(AIActionsTest, EveryRequestOfThePageTellsTheProvidersFailureAndCanBeCance
     const Request requests[] = {
         {"questions",
             [&] {
-                p.setChatQuestion(QStringLiteral("Chi firma?"));
-                p.askQuestion();
+                p.questions()->setQuestion(QStringLiteral("Chi firma?"));
+                p.questions()->ask();
             },
-            [&] { return p.asking(); },
-            [&] { return p.cancelAsk(); },
-            [&] { p.retryAsk(); },
-            [&] { return p.chatError(); },
-            [&] { return p.chatErrorRemedy(); },
-            [&] { return !p.chat().isEmpty() && p.chat().last().answer == QStringLiteral("Fatto."); }},
+            [&] { return p.questions()->asking(); },
+            [&] { return p.questions()->cancel(); },
+            [&] { p.questions()->retry(); },
+            [&] { return p.questions()->error(); },
+            [&] { return p.questions()->errorRemedy(); },
+            [&] {
+                return !p.questions()->chat().isEmpty()
+                    && p.questions()->chat().last().answer == QStringLiteral("Fatto.");
+            }},
         {"follow-up",
             [&] { p.runFollowUp(int(FollowUpKind::email), QStringLiteral("Nota"), QString()); },
             [&] { return p.followupBusyRaw() >= 0; },

@@ -508,7 +508,7 @@ TEST_F(PageTest, HeaderPillsFollowTheMeeting)
         auto page = open(id);
         EXPECT_EQ(page->durationText(), c.duration);
         EXPECT_EQ(page->projectName(), c.project);
-        EXPECT_EQ(page->published(), c.published);
+        EXPECT_EQ(page->sharing()->published(), c.published);
         EXPECT_FALSE(page->dateText().isEmpty());
     }
 }

@@ -9,6 +9,7 @@
 #include "Core/services/ShareServiceHttp.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncConflicts.h"
+#include "platform/filemanager/FolderRevealer.h"
 #include "tests/support/ManualTimers.h"
 #include "tests/support/TestEnv.h"
 #include "ui/detail/DraftCache.h"
@@ -77,6 +78,7 @@ protected:
         services.whisper = whisper;
         services.conflicts = conflicts;
         services.syncOn = syncOn;
+        services.revealer = revealer;
         auto page = std::make_unique<MeetingDetailViewModel>(services);
         page->setMeetingID(id);
         page->setFocusFile(focusFile);
@@ -107,6 +109,8 @@ protected:
     SyncConflicts *conflicts = nullptr;
     // Whether pages see sync on; none: the engine's answer.
     std::optional<bool> syncOn;
+    // What shows pages' files in the file manager; none: the desktop's over D-Bus.
+    std::shared_ptr<FolderRevealer> revealer;
     QStringList writes;
 
 private:

@@ -78,7 +78,7 @@ TEST_F(PageTest, TrashWritesTheLastTypingIntoTheTrashedFolderOrMovesNothing)
         const QString id = QStringLiteral("2026-03-0%1_10-00-00").arg(++n);
         meeting(id, {{"notes.md", "# Nota\n"}, {"mynotes.md", "prima"}, {"transcript.txt", kTranscript}});
         auto page = open(id);
-        window.openMeeting(id);
+        window.routing()->openMeeting(id);
         const QString typed = QStringLiteral("scritto un attimo prima");
         page->setPersonalNotes(typed);
         refuseWrites(c.diskRefuses ? QStringList{QStringLiteral("mynotes.md")} : QStringList{});
@@ -86,9 +86,9 @@ TEST_F(PageTest, TrashWritesTheLastTypingIntoTheTrashedFolderOrMovesNothing)
         bool moved = false;
         if (c.fromSidebar) {
             sidebar.askToTrash(id);
-            ASSERT_TRUE(window.hasPendingDelete());
+            ASSERT_TRUE(window.sheets()->hasPendingDelete());
             moved = sidebar.confirmTrash();
-            EXPECT_FALSE(window.hasPendingDelete());
+            EXPECT_FALSE(window.sheets()->hasPendingDelete());
         } else {
             moved = page->trashMeeting();
         }
@@ -101,7 +101,7 @@ TEST_F(PageTest, TrashWritesTheLastTypingIntoTheTrashedFolderOrMovesNothing)
             EXPECT_FALSE(QFileInfo::exists(folder(id)));
             EXPECT_FALSE(page->personalDirty());
             if (c.fromSidebar) {
-                EXPECT_EQ(window.sel(), Selection());
+                EXPECT_EQ(window.routing()->sel(), Selection());
             }
         } else {
             EXPECT_FALSE(moved);
@@ -110,7 +110,7 @@ TEST_F(PageTest, TrashWritesTheLastTypingIntoTheTrashedFolderOrMovesNothing)
             EXPECT_EQ(page->personalNotes(), typed);
             EXPECT_TRUE(page->personalDirty());
             if (c.fromSidebar) {
-                EXPECT_EQ(window.sel(), Selection::meeting(id)); // the page stays, with the text
+                EXPECT_EQ(window.routing()->sel(), Selection::meeting(id)); // the page stays, with the text
                 EXPECT_TRUE(logged(QStringLiteral("Incontro non spostato nel cestino")));
             } else {
                 EXPECT_TRUE(page->notice()->text().contains(QStringLiteral("non riuscito")));
@@ -139,14 +139,14 @@ TEST_F(PageTest, TrashingASelectionWritesTheOpenPageFirstAndKeepsWhatCannotBeWri
             meeting(id, {{"notes.md", "# Nota\n"}, {"mynotes.md", "prima"}});
         const QString open = ids.at(1);
         auto page = this->open(open);
-        window.openMeeting(open);
+        window.routing()->openMeeting(open);
         const QString typed = QStringLiteral("scritto un attimo prima");
         page->setPersonalNotes(typed);
         refuseWrites(diskRefuses ? QStringList{QStringLiteral("mynotes.md")} : QStringList{});
 
         window.setSelecting(true);
         window.setSelectedIDs(ids);
-        window.setConfirmTrashSelected(true);
+        window.sheets()->setConfirmTrashSelected(true);
         bar->trashSelected();
         EXPECT_FALSE(window.selecting());
         EXPECT_TRUE(trashed(store, ids.at(0)));
@@ -156,12 +156,12 @@ TEST_F(PageTest, TrashingASelectionWritesTheOpenPageFirstAndKeepsWhatCannotBeWri
             ASSERT_TRUE(inTrash);
             EXPECT_EQ(QString::fromUtf8(readFile(inTrash->folder + QStringLiteral("/mynotes.md"))), typed);
             EXPECT_FALSE(QFileInfo::exists(folder(open)));
-            EXPECT_EQ(window.sel(), Selection());
+            EXPECT_EQ(window.routing()->sel(), Selection());
         } else {
             EXPECT_FALSE(trashed(store, open));
             EXPECT_EQ(disk(open, QStringLiteral("mynotes.md")), QStringLiteral("prima"));
             EXPECT_TRUE(page->personalDirty());
-            EXPECT_EQ(window.sel(), Selection::meeting(open));
+            EXPECT_EQ(window.routing()->sel(), Selection::meeting(open));
             EXPECT_TRUE(logged(QStringLiteral("Incontri non spostati nel cestino")));
         }
         refuseWrites({});

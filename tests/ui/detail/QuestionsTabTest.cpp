@@ -64,10 +64,10 @@ protected:
     }
     void askAndWait(MeetingDetailViewModel &page, const QString &question)
     {
-        page.setChatQuestion(question);
-        page.askQuestion();
-        ASSERT_TRUE(page.asking());
-        ASSERT_TRUE(waitUntil([&] { return !page.asking(); }));
+        page.questions()->setQuestion(question);
+        page.questions()->ask();
+        ASSERT_TRUE(page.questions()->asking());
+        ASSERT_TRUE(waitUntil([&] { return !page.questions()->asking(); }));
     }
 };
 
@@ -76,28 +76,31 @@ TEST_F(QuestionsTabTest, AnAnswerIsKeptInChatJsonAndTheEarlierTurnsGoWithTheNext
     recorded("Anna porta i numeri.");
     m_server.enqueue(norvane(QStringLiteral("Il budget è **approvato**.")));
     auto page = openAI(kId);
-    ASSERT_EQ(page->chatModel()->count(), 1);
+    ASSERT_EQ(page->questions()->chatModel()->count(), 1);
     // The question field's draft is written first, so that the dossier reads it.
     page->setPersonalNotes(QStringLiteral("Anna porta i numeri. Marco no."));
-    QSignalSpy scrolls(page->chatModel(), &ChatListModel::scrollRequested);
+    QSignalSpy scrolls(page->questions()->chatModel(), &ChatListModel::scrollRequested);
 
-    page->setChatQuestion(QStringLiteral("  Cosa è stato deciso?\n"));
-    page->askQuestion();
-    EXPECT_TRUE(page->asking());
-    EXPECT_TRUE(page->chatQuestion().isEmpty());
+    page->questions()->setQuestion(QStringLiteral("  Cosa è stato deciso?\n"));
+    page->questions()->ask();
+    EXPECT_TRUE(page->questions()->asking());
+    EXPECT_TRUE(page->questions()->question().isEmpty());
     EXPECT_EQ(disk(kId, kMine), QStringLiteral("Anna porta i numeri. Marco no."));
-    ASSERT_EQ(page->chat().size(), 2);
-    EXPECT_TRUE(page->chat().last().answer.isEmpty()) << "the pending pair";
-    EXPECT_TRUE(page->chatModel()->data(page->chatModel()->index(1), ChatListModel::pendingRole).toBool());
+    ASSERT_EQ(page->questions()->chat().size(), 2);
+    EXPECT_TRUE(page->questions()->chat().last().answer.isEmpty()) << "the pending pair";
+    EXPECT_TRUE(page->questions()
+                    ->chatModel()
+                    ->data(page->questions()->chatModel()->index(1), ChatListModel::pendingRole)
+                    .toBool());
     // "chat.json" is not written while the question is on its way.
     EXPECT_EQ(ChatStore::load(folder(kId)).size(), 1);
-    ASSERT_TRUE(waitUntil([&] { return !page->asking(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->questions()->asking(); }));
 
     const QList<std::pair<QString, QString>> expected{{QStringLiteral("Chi c'era?"), QStringLiteral("Anna.")},
         {QStringLiteral("Cosa è stato deciso?"), QStringLiteral("Il budget è **approvato**.")}};
-    EXPECT_EQ(pairsOf(page->chat()), expected);
+    EXPECT_EQ(pairsOf(page->questions()->chat()), expected);
     EXPECT_EQ(pairsOf(ChatStore::load(folder(kId))), expected);
-    EXPECT_TRUE(page->chatError().isEmpty());
+    EXPECT_TRUE(page->questions()->error().isEmpty());
     EXPECT_EQ(scrolls.count(), 2) << "a new pair, then its answer";
 
     ASSERT_EQ(m_server.requestCount(), 1);
@@ -112,7 +115,7 @@ TEST_F(QuestionsTabTest, AnAnswerIsKeptInChatJsonAndTheEarlierTurnsGoWithTheNext
     // A page opened after a restart finds the conversation.
     page.reset();
     auto again = openAI(kId);
-    EXPECT_EQ(pairsOf(again->chat()), expected);
+    EXPECT_EQ(pairsOf(again->questions()->chat()), expected);
 }
 
 TEST_F(QuestionsTabTest, QuestionsThatCannotBeSentChangeNothing)
@@ -145,19 +148,19 @@ TEST_F(QuestionsTabTest, QuestionsThatCannotBeSentChangeNothing)
             Reply held = norvane(QStringLiteral("Dopo."));
             held.delay = 300ms;
             m_server.enqueue(held);
-            page->setChatQuestion(QStringLiteral("Prima?"));
-            page->askQuestion();
-            ASSERT_TRUE(page->asking());
+            page->questions()->setQuestion(QStringLiteral("Prima?"));
+            page->questions()->ask();
+            ASSERT_TRUE(page->questions()->asking());
             ++sent;
         }
-        const QList<QAPair> before = page->chat();
-        page->setChatQuestion(c.question);
-        page->askQuestion();
-        EXPECT_EQ(page->chat(), before);
-        EXPECT_EQ(page->chatQuestion(), c.fieldAfter) << "the question stays in the field";
-        EXPECT_EQ(page->chatError(), c.error);
+        const QList<QAPair> before = page->questions()->chat();
+        page->questions()->setQuestion(c.question);
+        page->questions()->ask();
+        EXPECT_EQ(page->questions()->chat(), before);
+        EXPECT_EQ(page->questions()->question(), c.fieldAfter) << "the question stays in the field";
+        EXPECT_EQ(page->questions()->error(), c.error);
         if (c.busy) {
-            ASSERT_TRUE(waitUntil([&] { return !page->asking(); }));
+            ASSERT_TRUE(waitUntil([&] { return !page->questions()->asking(); }));
         }
         EXPECT_EQ(m_server.requestCount(), sent);
     }
@@ -169,20 +172,21 @@ TEST_F(QuestionsTabTest, AFailureTakesOnlyThePendingPairAndTheNorvaneServiceNeed
     // No key is stored anywhere: the Norvane AI service is asked all the same.
     m_server.enqueue(norvaneError(QStringLiteral("quota")));
     auto page = openAI(kId);
-    const QList<QAPair> before = page->chat();
+    const QList<QAPair> before = page->questions()->chat();
     askAndWait(*page, QStringLiteral("Chi paga?"));
     EXPECT_EQ(m_server.requestCount(), 1);
-    EXPECT_EQ(pairsOf(page->chat()), pairsOf(before));
-    EXPECT_EQ(page->chatError(), QStringLiteral("Errore Norvane AI: quota"));
-    EXPECT_EQ(page->chatErrorRemedy(), int(AIService::Remedy::retry));
-    EXPECT_EQ(page->chatQuestion(), QStringLiteral("Chi paga?")) << "the question is back, to be sent as it is";
+    EXPECT_EQ(pairsOf(page->questions()->chat()), pairsOf(before));
+    EXPECT_EQ(page->questions()->error(), QStringLiteral("Errore Norvane AI: quota"));
+    EXPECT_EQ(page->questions()->errorRemedy(), int(AIService::Remedy::retry));
+    EXPECT_EQ(page->questions()->question(), QStringLiteral("Chi paga?"))
+        << "the question is back, to be sent as it is";
     EXPECT_EQ(pairsOf(ChatStore::load(folder(kId))), pairsOf(before));
 
     // The next question clears the error.
     m_server.enqueue(norvane(QStringLiteral("Marco.")));
     askAndWait(*page, QStringLiteral("Chi paga?"));
-    EXPECT_TRUE(page->chatError().isEmpty());
-    EXPECT_EQ(page->chat().size(), 2);
+    EXPECT_TRUE(page->questions()->error().isEmpty());
+    EXPECT_EQ(page->questions()->chat().size(), 2);
 }
 
 TEST_F(QuestionsTabTest, ClearingWhileAQuestionIsPendingDropsItsAnswer)
@@ -192,13 +196,13 @@ TEST_F(QuestionsTabTest, ClearingWhileAQuestionIsPendingDropsItsAnswer)
     held.delay = 200ms;
     m_server.enqueue(held);
     auto page = openAI(kId);
-    page->setChatQuestion(QStringLiteral("Chi?"));
-    page->askQuestion();
-    page->clearChat();
+    page->questions()->setQuestion(QStringLiteral("Chi?"));
+    page->questions()->ask();
+    page->questions()->clear();
     EXPECT_FALSE(FileIO::exists(folder(kId) + u'/' + kChat));
-    ASSERT_TRUE(waitUntil([&] { return !page->asking(); }));
-    EXPECT_TRUE(page->chat().isEmpty());
-    EXPECT_EQ(page->chatModel()->count(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !page->questions()->asking(); }));
+    EXPECT_TRUE(page->questions()->chat().isEmpty());
+    EXPECT_EQ(page->questions()->chatModel()->count(), 0);
     EXPECT_FALSE(FileIO::exists(folder(kId) + u'/' + kChat));
 }
 
@@ -210,8 +214,8 @@ TEST_F(QuestionsTabTest, AnAnswerForAPageThatWentAwayJoinsTheMeetingsChat)
     held.delay = 200ms;
     m_server.enqueue(held);
     auto page = openAI(kId);
-    page->setChatQuestion(QStringLiteral("Quando?"));
-    page->askQuestion();
+    page->questions()->setQuestion(QStringLiteral("Quando?"));
+    page->questions()->ask();
     ASSERT_TRUE(waitUntil([&] { return m_server.requestCount() == 1; }));
     page.reset();
     ASSERT_TRUE(waitUntil([&] { return ChatStore::load(folder(kId)).size() == 2; }));
@@ -230,11 +234,11 @@ TEST_F(QuestionsTabTest, ASavedAnswerGoesUnderItsQuestionAndMarksEveryPairOfThat
                 R"([{"q":"Chi?","a":"Anna."},{"q":"Cosa?","a":"Il budget."},)"
                 R"({"q":"Chi?","a":"Anna e Marco."}])"}});
     auto page = openAI(kId);
-    ChatListModel &rows = *page->chatModel();
+    ChatListModel &rows = *page->questions()->chatModel();
     const auto saved = [&](int row) { return rows.data(rows.index(row), ChatListModel::savedRole).toBool(); };
     EXPECT_FALSE(saved(0));
 
-    ASSERT_TRUE(page->saveAnswer(0));
+    ASSERT_TRUE(page->questions()->saveAnswer(0));
     const QString expected = QStringLiteral("Appunti\n\n---\n\n### Chi?\n\nAnna.");
     EXPECT_EQ(page->personalNotes(), expected);
     EXPECT_EQ(disk(kId, kMine), expected);
@@ -243,7 +247,7 @@ TEST_F(QuestionsTabTest, ASavedAnswerGoesUnderItsQuestionAndMarksEveryPairOfThat
     EXPECT_TRUE(saved(0));
     EXPECT_TRUE(saved(2)) << "the same question";
     EXPECT_FALSE(saved(1));
-    EXPECT_FALSE(page->saveAnswer(2)) << "never twice";
+    EXPECT_FALSE(page->questions()->saveAnswer(2)) << "never twice";
 
     // Editing the heading out makes the answer savable again.
     page->setPersonalNotes(QStringLiteral("Appunti\n\nChi?\n\nAnna."));
@@ -257,7 +261,7 @@ TEST_F(QuestionsTabTest, AnAnswerThatCannotBeWrittenStaysInTheDraftAndSaysSo)
     recorded("Appunti");
     auto page = openAI(kId);
     refuseWrites({kMine});
-    EXPECT_FALSE(page->saveAnswer(0));
+    EXPECT_FALSE(page->questions()->saveAnswer(0));
     EXPECT_TRUE(page->notice()->failure());
     EXPECT_NE(page->notice()->text(), QStringLiteral("Salvato nelle tue note"));
     EXPECT_TRUE(page->personalDirty());
@@ -316,9 +320,9 @@ TEST_F(QuestionsTabTest, TheIntentGoesUnderItsHeadingBeforeTheBriefOrAReadyQuest
     EXPECT_EQ(page->tab(), MeetingDetailViewModel::Tab::ask);
     EXPECT_EQ(disk(kId, kMine), QStringLiteral("## Di cosa parlerò\n\nconsegna"));
     EXPECT_TRUE(page->briefIntent().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return !page->asking(); }));
-    ASSERT_EQ(page->chat().size(), 1);
-    EXPECT_EQ(page->chat().first().question, QStringLiteral("Cosa devo chiedere"));
+    ASSERT_TRUE(waitUntil([&] { return !page->questions()->asking(); }));
+    ASSERT_EQ(page->questions()->chat().size(), 1);
+    EXPECT_EQ(page->questions()->chat().first().question, QStringLiteral("Cosa devo chiedere"));
     EXPECT_TRUE(sentUser(0).contains(QStringLiteral("consegna")));
 }
 
@@ -429,4 +433,34 @@ TEST_F(QuestionsTabTest, TheCardShowsOnEmptyNotesAndTheButtonsOnceTheyHoldText)
     page = openAI(kId);
     EXPECT_FALSE(page->showsPrepareCard());
     EXPECT_FALSE(page->showsPrepareButtons());
+}
+
+// The page hands its questions the meeting it turns to and the profile it is given later.
+TEST_F(QuestionsTabTest, TheTabFollowsTheMeetingThePageTurnsToAndTheProfileItIsGiven)
+{
+    recorded();
+    const QString other = QStringLiteral("2026-03-03_09-00-00");
+    meeting(other,
+        {{"meta.json", R"({"title":"Consegna"})"},
+            {"transcript.txt", "Marco chiude il contratto.\n"},
+            {"chat.json", R"([{"q":"Chi chiude?","a":"Marco."}])"}});
+    class Named final : public ProfileContext
+    {
+    public:
+        QString aiContext(bool) const override { return QStringLiteral("Sono Lia, responsabile acquisti."); }
+    } lia;
+    auto page = openAI(kId);
+    page->setProfile(&lia);
+    page->setMeetingID(other);
+    page->appear();
+    ASSERT_EQ(page->questions()->chatModel()->count(), 1);
+    EXPECT_EQ(page->questions()->chat().first().question, QStringLiteral("Chi chiude?"));
+
+    m_server.enqueue(norvane(QStringLiteral("Venerdì.")));
+    askAndWait(*page, QStringLiteral("Quando?"));
+    ASSERT_EQ(m_server.requestCount(), 1);
+    EXPECT_TRUE(sentSystem(0).contains(QStringLiteral("Sono Lia, responsabile acquisti.")));
+    EXPECT_TRUE(sentUser(0).contains(QStringLiteral("Marco chiude il contratto.")));
+    EXPECT_EQ(ChatStore::load(folder(other)).size(), 2);
+    EXPECT_EQ(ChatStore::load(folder(kId)).size(), 1) << "the first meeting's chat stays as it was";
 }

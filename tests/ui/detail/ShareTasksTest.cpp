@@ -99,7 +99,7 @@ protected:
     QByteArray metaBytes() const { return readFile(folder(kId) + QStringLiteral("/meta.json")); }
     static bool settle(MeetingDetailViewModel &page)
     {
-        return waitUntil([&] { return !page.working(); });
+        return waitUntil([&] { return !page.sharing()->working(); });
     }
     static QString clipboard() { return QGuiApplication::clipboard()->text(); }
 
@@ -120,8 +120,8 @@ TEST_F(ShareTasksTest, AFirstPublicationIsWrittenToMetaBeforeItsLinkIsCopied)
             metaWhenAnnounced = meta();
     });
 
-    ASSERT_TRUE(page->publish(QString::fromUtf8(kNote)));
-    EXPECT_TRUE(page->working());
+    ASSERT_TRUE(page->sharing()->publish(QString::fromUtf8(kNote)));
+    EXPECT_TRUE(page->sharing()->working());
     ASSERT_TRUE(settle(*page));
 
     ASSERT_EQ(m_server.requestCount(), 1);
@@ -142,9 +142,9 @@ TEST_F(ShareTasksTest, AFirstPublicationIsWrittenToMetaBeforeItsLinkIsCopied)
     EXPECT_EQ(clipboard(), kPages + u"page1#" + key);
     EXPECT_EQ(metaWhenAnnounced.value(u"publishedId").toString(), u"page1");
     EXPECT_FALSE(page->notice()->failure());
-    EXPECT_TRUE(page->shareError().isEmpty());
-    EXPECT_TRUE(page->published());
-    EXPECT_EQ(page->publishedURL(), clipboard());
+    EXPECT_TRUE(page->sharing()->shareError().isEmpty());
+    EXPECT_TRUE(page->sharing()->published());
+    EXPECT_EQ(page->sharing()->publishedURL(), clipboard());
     EXPECT_EQ(page->meeting()->publishedId, u"page1"); // the store was reloaded
 }
 
@@ -154,7 +154,7 @@ TEST_F(ShareTasksTest, RepublishingKeepsThePageAndItsKeyAndReplacesTheHash)
     auto page = open(kId);
     const QString edited = QStringLiteral("# Budget\n- Fornitore scelto\n- Consegna a maggio\n");
 
-    ASSERT_TRUE(page->publish(edited));
+    ASSERT_TRUE(page->sharing()->publish(edited));
     ASSERT_TRUE(settle(*page));
 
     ASSERT_EQ(m_server.requestCount(), 1);
@@ -217,7 +217,7 @@ TEST_F(ShareTasksTest, TheTranscriptGoesWithThePageOnlyWhenChosenAndPresent)
         const int before = m_server.requestCount();
         auto page = open(kId);
 
-        ASSERT_TRUE(page->publish(QString::fromUtf8(kNote)));
+        ASSERT_TRUE(page->sharing()->publish(QString::fromUtf8(kNote)));
         ASSERT_TRUE(settle(*page));
 
         ASSERT_EQ(m_server.requestCount(), before + 1);
@@ -263,9 +263,9 @@ TEST_F(ShareTasksTest, WithdrawingRemovesThePublishedKeysOnlyWhenTheServiceConfi
         failing = c.failing;
         const int before = m_server.requestCount();
         auto page = open(kId);
-        QSignalSpy working(page.get(), &MeetingDetailViewModel::workingChanged);
+        QSignalSpy working(page->sharing(), &PageSharing::workingChanged);
 
-        ASSERT_TRUE(page->unpublish());
+        ASSERT_TRUE(page->sharing()->unpublish());
         ASSERT_TRUE(settle(*page));
 
         EXPECT_EQ(working.count(), 2);
@@ -276,9 +276,9 @@ TEST_F(ShareTasksTest, WithdrawingRemovesThePublishedKeysOnlyWhenTheServiceConfi
             EXPECT_EQ(sent(before).value(u"edit").toString(), proof(kOldKey));
         }
         EXPECT_EQ(metaBytes(), c.after.isEmpty() ? c.meta : c.after);
-        EXPECT_EQ(page->shareError(), c.error);
+        EXPECT_EQ(page->sharing()->shareError(), c.error);
         EXPECT_EQ(page->notice()->failure(), !c.error.isEmpty());
-        EXPECT_EQ(page->published(), c.failing);
+        EXPECT_EQ(page->sharing()->published(), c.failing);
     }
 }
 
@@ -288,21 +288,21 @@ TEST_F(ShareTasksTest, AFailedPublicationChangesNothingOnDisk)
     auto page = open(kId);
     failing = true;
 
-    ASSERT_TRUE(page->publish(QStringLiteral("# Nuova versione\n")));
+    ASSERT_TRUE(page->sharing()->publish(QStringLiteral("# Nuova versione\n")));
     ASSERT_TRUE(settle(*page));
 
     EXPECT_EQ(metaBytes(), publishedMeta());
-    EXPECT_EQ(page->shareError(), u"Errore dal server: servizio fermo");
-    EXPECT_EQ(page->notice()->text(), page->shareError());
+    EXPECT_EQ(page->sharing()->shareError(), u"Errore dal server: servizio fermo");
+    EXPECT_EQ(page->notice()->text(), page->sharing()->shareError());
     EXPECT_TRUE(page->notice()->failure());
     EXPECT_EQ(clipboard(), u"prima");
 
     // The next attempt starts without the old error.
     failing = false;
-    ASSERT_TRUE(page->publish(QStringLiteral("# Nuova versione\n")));
-    EXPECT_TRUE(page->shareError().isEmpty());
+    ASSERT_TRUE(page->sharing()->publish(QStringLiteral("# Nuova versione\n")));
+    EXPECT_TRUE(page->sharing()->shareError().isEmpty());
     ASSERT_TRUE(settle(*page));
-    EXPECT_TRUE(page->shareError().isEmpty());
+    EXPECT_TRUE(page->sharing()->shareError().isEmpty());
 }
 
 TEST_F(ShareTasksTest, ARunningPublishIgnoresFurtherPublishesAndWithdrawals)
@@ -311,9 +311,9 @@ TEST_F(ShareTasksTest, ARunningPublishIgnoresFurtherPublishesAndWithdrawals)
     auto page = open(kId);
     delay = 300ms;
 
-    ASSERT_TRUE(page->publish(QString::fromUtf8(kNote)));
-    EXPECT_FALSE(page->publish(QStringLiteral("# Altro\n")));
-    EXPECT_FALSE(page->unpublish());
+    ASSERT_TRUE(page->sharing()->publish(QString::fromUtf8(kNote)));
+    EXPECT_FALSE(page->sharing()->publish(QStringLiteral("# Altro\n")));
+    EXPECT_FALSE(page->sharing()->unpublish());
     ASSERT_TRUE(settle(*page));
 
     EXPECT_EQ(m_server.requestCount(), 1);
@@ -326,30 +326,30 @@ TEST_F(ShareTasksTest, APublicationMetaCouldNotHoldIsKeptForTheRetryAndTheWithdr
     auto page = open(kId);
     refuseWrites({QStringLiteral("meta.json")});
 
-    ASSERT_TRUE(page->publish(QString::fromUtf8(kNote)));
+    ASSERT_TRUE(page->sharing()->publish(QString::fromUtf8(kNote)));
     ASSERT_TRUE(settle(*page));
 
     // Online, but not on disk: said so, and no link handed out as if all were well.
     ASSERT_EQ(m_server.requestCount(), 1);
     EXPECT_EQ(metaBytes(), R"({"title":"Budget"})");
-    EXPECT_FALSE(page->shareError().isEmpty());
+    EXPECT_FALSE(page->sharing()->shareError().isEmpty());
     EXPECT_TRUE(page->notice()->failure());
     EXPECT_EQ(clipboard(), u"prima");
-    EXPECT_TRUE(page->published());
-    const QString link = page->publishedURL();
+    EXPECT_TRUE(page->sharing()->published());
+    const QString link = page->sharing()->publishedURL();
     ASSERT_TRUE(link.startsWith(kPages + u"page1#"));
     const QString key = link.mid(link.indexOf(u'#') + 1);
 
     // Once the disk takes writes again, the retry updates the same page under the same key.
     refuseWrites({});
-    ASSERT_TRUE(page->publish(QString::fromUtf8(kNote)));
+    ASSERT_TRUE(page->sharing()->publish(QString::fromUtf8(kNote)));
     ASSERT_TRUE(settle(*page));
     ASSERT_EQ(m_server.requestCount(), 2);
     EXPECT_EQ(sent(1).value(u"id").toString(), u"page1");
     EXPECT_EQ(sent(1).value(u"edit").toString(), proof(key));
     EXPECT_EQ(meta().value(u"publishedId").toString(), u"page1");
     EXPECT_EQ(meta().value(u"publishedKey").toString(), key);
-    EXPECT_TRUE(page->shareError().isEmpty());
+    EXPECT_TRUE(page->sharing()->shareError().isEmpty());
     EXPECT_EQ(clipboard(), link);
 }
 
@@ -358,20 +358,20 @@ TEST_F(ShareTasksTest, APublicationMetaCouldNotHoldCanStillBeWithdrawn)
     meeting(kId, {{"meta.json", R"({"title":"Budget"})"}, {"notes.md", kNote}});
     auto page = open(kId);
     refuseWrites({QStringLiteral("meta.json")});
-    ASSERT_TRUE(page->publish(QString::fromUtf8(kNote)));
+    ASSERT_TRUE(page->sharing()->publish(QString::fromUtf8(kNote)));
     ASSERT_TRUE(settle(*page));
-    const QString key = page->publishedURL().section(u'#', 1);
+    const QString key = page->sharing()->publishedURL().section(u'#', 1);
     ASSERT_EQ(key.size(), 43);
 
-    ASSERT_TRUE(page->unpublish());
+    ASSERT_TRUE(page->sharing()->unpublish());
     ASSERT_TRUE(settle(*page));
 
     ASSERT_EQ(m_server.requestCount(), 2);
     EXPECT_EQ(sent(1).value(u"action").toString(), u"unpublish");
     EXPECT_EQ(sent(1).value(u"id").toString(), u"page1");
     EXPECT_EQ(sent(1).value(u"edit").toString(), proof(key));
-    EXPECT_TRUE(page->shareError().isEmpty());
-    EXPECT_FALSE(page->published());
+    EXPECT_TRUE(page->sharing()->shareError().isEmpty());
+    EXPECT_FALSE(page->sharing()->published());
     EXPECT_EQ(metaBytes(), R"({"title":"Budget"})");
 }
 
@@ -381,13 +381,39 @@ TEST_F(ShareTasksTest, AWithdrawalMetaCannotRecordIsReportedAsAFailure)
     auto page = open(kId);
     refuseWrites({QStringLiteral("meta.json")});
 
-    ASSERT_TRUE(page->unpublish());
+    ASSERT_TRUE(page->sharing()->unpublish());
     ASSERT_TRUE(settle(*page));
 
     EXPECT_EQ(m_server.requestCount(), 1);
     EXPECT_EQ(metaBytes(), publishedMeta());
-    EXPECT_FALSE(page->shareError().isEmpty());
+    EXPECT_FALSE(page->sharing()->shareError().isEmpty());
     EXPECT_TRUE(page->notice()->failure());
+}
+
+// The web copy reads the meeting from the page's context: a page turned to another meeting
+// shows and publishes that one.
+TEST_F(ShareTasksTest, ThePageTurnedToAnotherMeetingSharesThatOne)
+{
+    const QString other = QStringLiteral("2026-03-03_09-00-00");
+    meeting(kId, {{"meta.json", publishedMeta()}, {"notes.md", kNote}});
+    meeting(other, {{"meta.json", R"({"title":"Altro"})"}, {"notes.md", kNote}});
+    auto page = open(kId);
+    PageSharing *sharing = page->sharing();
+    ASSERT_TRUE(sharing->published());
+
+    QSignalSpy publication(sharing, &PageSharing::publicationChanged);
+    page->setMeetingID(other);
+    page->appear();
+    EXPECT_GE(publication.size(), 1);
+    EXPECT_FALSE(sharing->published());
+    EXPECT_EQ(sharing->publishedURL(), QString());
+
+    ASSERT_TRUE(sharing->publish(QString::fromUtf8(kNote)));
+    ASSERT_TRUE(settle(*page));
+    ASSERT_EQ(m_server.requestCount(), 1);
+    EXPECT_FALSE(sent(0).contains(u"id")); // a new page, not an update of the first meeting's
+    EXPECT_EQ(MetaFile::read(folder(other)).value(u"publishedId").toString(), u"page1");
+    EXPECT_EQ(metaBytes(), publishedMeta());
 }
 
 // ---- The web-link popover
@@ -396,21 +422,21 @@ TEST_F(ShareTasksTest, ThePopoverOpensOnTheMeetingsChoiceAndItsToggleOnlyKeepsTh
 {
     meeting(kId, {{"meta.json", publishedMeta()}, {"notes.md", kNote}, {"transcript.txt", "Anna parla."}});
     auto page = open(kId);
-    EXPECT_TRUE(page->offersShareTranscript());
-    EXPECT_FALSE(page->shareTranscriptUnknown());
-    page->setShowShare(true);
-    EXPECT_TRUE(page->shareIncludeTranscript()); // from "publishedTranscript"
+    EXPECT_TRUE(page->sharing()->offersShareTranscript());
+    EXPECT_FALSE(page->sharing()->shareTranscriptUnknown());
+    page->sharing()->setShowShare(true);
+    EXPECT_TRUE(page->sharing()->shareIncludeTranscript()); // from "publishedTranscript"
 
     const QByteArray before = metaBytes();
-    page->setShareIncludeTranscript(false);
+    page->sharing()->setShareIncludeTranscript(false);
     EXPECT_EQ(Defaults::shared().boolean(SettingsKeys::shareTranscript.name(kId)), false);
     EXPECT_EQ(m_server.requestCount(), 0);
     EXPECT_EQ(metaBytes(), before);
 
     // Closed and opened again: the kept choice wins over the published page's.
-    page->setShowShare(false);
-    page->setShowShare(true);
-    EXPECT_FALSE(page->shareIncludeTranscript());
+    page->sharing()->setShowShare(false);
+    page->sharing()->setShowShare(true);
+    EXPECT_FALSE(page->sharing()->shareIncludeTranscript());
 }
 
 TEST_F(ShareTasksTest, APageOfAnEarlierVersionIsNotKnownToCarryTheTranscriptUntilTheNextUpdate)
@@ -419,38 +445,38 @@ TEST_F(ShareTasksTest, APageOfAnEarlierVersionIsNotKnownToCarryTheTranscriptUnti
     old.replace(R"("publishedTranscript":true,)", "");
     meeting(kId, {{"meta.json", old}, {"notes.md", kNote}, {"transcript.txt", "Anna parla."}});
     auto page = open(kId);
-    EXPECT_TRUE(page->shareTranscriptUnknown());
-    ASSERT_TRUE(page->publish(QString::fromUtf8(kNote)));
+    EXPECT_TRUE(page->sharing()->shareTranscriptUnknown());
+    ASSERT_TRUE(page->sharing()->publish(QString::fromUtf8(kNote)));
     ASSERT_TRUE(settle(*page));
     ASSERT_EQ(m_server.requestCount(), 1);
     EXPECT_EQ(sent(0).value(u"id").toString(), u"page7");
     EXPECT_EQ(meta().value(u"publishedTranscript").toBool(true), false);
-    EXPECT_FALSE(page->shareTranscriptUnknown());
+    EXPECT_FALSE(page->sharing()->shareTranscriptUnknown());
 
     // Without any transcript there is no group to show.
     QDir(folder(kId)).remove(QStringLiteral("transcript.txt"));
     store.reload();
-    EXPECT_FALSE(page->offersShareTranscript());
+    EXPECT_FALSE(page->sharing()->offersShareTranscript());
 }
 
 TEST_F(ShareTasksTest, CancellingTheAlertSendsNothingAndAFailedWithdrawalKeepsTheLink)
 {
     meeting(kId, {{"meta.json", publishedMeta()}, {"notes.md", kNote}});
     auto page = open(kId);
-    page->setConfirmDisableShare(true);
-    page->setConfirmDisableShare(false); // "Annulla"
+    page->sharing()->setConfirmDisableShare(true);
+    page->sharing()->setConfirmDisableShare(false); // "Annulla"
     EXPECT_EQ(m_server.requestCount(), 0);
-    EXPECT_TRUE(page->published());
+    EXPECT_TRUE(page->sharing()->published());
 
     failing = true;
-    page->setConfirmDisableShare(true);
-    page->confirmUnpublish();
-    EXPECT_FALSE(page->confirmDisableShare());
+    page->sharing()->setConfirmDisableShare(true);
+    page->sharing()->confirmUnpublish();
+    EXPECT_FALSE(page->sharing()->confirmDisableShare());
     ASSERT_TRUE(settle(*page));
     EXPECT_EQ(m_server.requestCount(), 1);
-    EXPECT_TRUE(page->published());
-    EXPECT_EQ(page->publishedURL(), kPages + u"page7#"_qs + kOldKey);
-    EXPECT_EQ(page->shareError(), u"Errore dal server: servizio fermo"_qs);
+    EXPECT_TRUE(page->sharing()->published());
+    EXPECT_EQ(page->sharing()->publishedURL(), kPages + u"page7#"_qs + kOldKey);
+    EXPECT_EQ(page->sharing()->shareError(), u"Errore dal server: servizio fermo"_qs);
 }
 
 namespace {
@@ -461,13 +487,13 @@ TEST_F(ShareTasksTest, WithoutAServerThePopoverNamesTheSectionThatSetsOne)
 {
     meeting(kId, {{"notes.md", kNote}});
     auto page = open(kId);
-    EXPECT_TRUE(page->shareConfigured());
+    EXPECT_TRUE(page->sharing()->shareConfigured());
 
     m_tokens->token.reset();
-    EXPECT_FALSE(page->shareConfigured());
-    ASSERT_TRUE(page->publish(QStringLiteral("# Nota\n")));
+    EXPECT_FALSE(page->sharing()->shareConfigured());
+    ASSERT_TRUE(page->sharing()->publish(QStringLiteral("# Nota\n")));
     ASSERT_TRUE(settle(*page));
-    EXPECT_EQ(page->shareError(),
+    EXPECT_EQ(page->sharing()->shareError(),
         u"Condivisione non configurata: indica il tuo server e il suo token in Impostazioni ▸ Condivisione.");
     EXPECT_EQ(m_server.requestCount(), 0);
 }

@@ -135,7 +135,7 @@ TEST_F(TranscriptTabQmlTest, TheFormsSwitchBetweenProseUnderTheBarAndTheSyncedPl
     const QList<QQuickItem *> pills = buttonsIn(picker);
     ASSERT_EQ(pills.size(), 2);
     press(pills[1]);
-    EXPECT_FALSE(model->showFormatted());
+    EXPECT_FALSE(model->transcript()->showFormatted());
     QQuickItem *list = named(u"syncedTranscript"_qs);
     ASSERT_TRUE(list);
     EXPECT_FALSE(named(u"transcriptCard"_qs));
@@ -147,7 +147,7 @@ TEST_F(TranscriptTabQmlTest, TheFormsSwitchBetweenProseUnderTheBarAndTheSyncedPl
     press(itemsNamed(list, u"segmentLine"_qs).value(0));
     press(itemsNamed(m_view->rootObject(), u"transcriptMomentChip"_qs).value(0));
     press(pills[0]);
-    EXPECT_TRUE(model->showFormatted());
+    EXPECT_TRUE(model->transcript()->showFormatted());
     EXPECT_TRUE(named(u"transcriptCard"_qs));
 
     // Without a key for the provider the formatter refuses; the tab says why, in red.
@@ -182,8 +182,8 @@ TEST_F(TranscriptTabQmlTest, ARecordingWithoutTranscriptOffersToTranscribeIt)
     bool ran = false;
     bool disabledWhileRunning = false;
     bool spinnerWhileRunning = false;
-    QObject::connect(model, &MeetingDetailViewModel::transcriptTabChanged, model, [&] {
-        if (!model->recovering())
+    QObject::connect(model->transcript(), &TranscriptTab::changed, model, [&] {
+        if (!model->transcript()->recovering())
             return;
         ran = true;
         disabledWhileRunning = !button->isEnabled();
@@ -193,7 +193,7 @@ TEST_F(TranscriptTabQmlTest, ARecordingWithoutTranscriptOffersToTranscribeIt)
     EXPECT_TRUE(ran);
     EXPECT_TRUE(disabledWhileRunning);
     EXPECT_TRUE(spinnerWhileRunning);
-    ASSERT_TRUE(waitUntil([&] { return !model->recovering(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->transcript()->recovering(); }));
     settle();
     EXPECT_TRUE(button->isEnabled());
 }
@@ -244,7 +244,7 @@ TEST_F(TranscriptTabQmlTest, ThePopoverShowsTheLinkAndTheBarItsFiles)
     ASSERT_TRUE(named(u"attachmentsBar"_qs));
     EXPECT_EQ(itemsNamed(m_view->rootObject(), u"attachmentChip"_qs).size(), 2);
 
-    model->setShowShare(true);
+    model->sharing()->setShowShare(true);
     settle();
     QQuickItem *link = named(u"publishedLink"_qs);
     ASSERT_TRUE(link);
@@ -252,18 +252,18 @@ TEST_F(TranscriptTabQmlTest, ThePopoverShowsTheLinkAndTheBarItsFiles)
     EXPECT_FALSE(named(u"createLinkButton"_qs));
     press(named(u"copyLinkButton"_qs));
     press(named(u"disableShareButton"_qs));
-    EXPECT_TRUE(model->confirmDisableShare());
+    EXPECT_TRUE(model->sharing()->confirmDisableShare());
     settle();
     QQuickItem *cancel = itemNamed(m_view->contentItem(), u"cancelDisableShare"_qs);
     ASSERT_TRUE(cancel);
     EXPECT_TRUE(cancel->isVisible());
     press(cancel);
-    EXPECT_FALSE(model->confirmDisableShare());
-    EXPECT_TRUE(model->published());
-    EXPECT_FALSE(model->working());
+    EXPECT_FALSE(model->sharing()->confirmDisableShare());
+    EXPECT_TRUE(model->sharing()->published());
+    EXPECT_FALSE(model->sharing()->working());
 
-    for (const QVariant &chip : model->attachmentChips())
-        model->removeAttachment(chip.toMap().value(u"path"_qs).toString());
+    for (const QVariant &chip : model->attachments()->chips())
+        model->attachments()->remove(chip.toMap().value(u"path"_qs).toString());
     settle();
     EXPECT_FALSE(named(u"attachmentsBar"_qs));
 }

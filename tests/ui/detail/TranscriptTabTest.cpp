@@ -5,14 +5,16 @@
 
 #include "Core/ai/AIManager.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
 namespace {
 
-using View = MeetingDetailViewModel::TranscriptView;
-using Above = MeetingDetailViewModel::AboveCard;
+using View = TranscriptTab::TranscriptView;
+using Above = TranscriptTab::AboveCard;
 
 const QString kId = QStringLiteral("2026-03-02_09-00-00");
 const QByteArray kSegments
@@ -78,11 +80,11 @@ TEST_F(TranscriptTabTest, TheTabShowsTheStateItsFilesGive)
         const QString id = u"2026-03-0%1_09-00-00"_qs.arg(++n);
         meeting(id, c.files);
         auto page = open(id);
-        EXPECT_EQ(page->transcriptView(), c.view) << c.name;
-        EXPECT_EQ(page->aboveCard(), c.above) << c.name;
+        EXPECT_EQ(page->transcript()->transcriptView(), c.view) << c.name;
+        EXPECT_EQ(page->transcript()->aboveCard(), c.above) << c.name;
         EXPECT_EQ(page->recoverableAudio(), c.transcribe) << c.name;
-        EXPECT_EQ(page->showsNoAudioText(), c.noAudioText) << c.name;
-        EXPECT_EQ(page->offersFormatPicker(), c.view == View::formatted) << c.name;
+        EXPECT_EQ(page->transcript()->showsNoAudioText(), c.noAudioText) << c.name;
+        EXPECT_EQ(page->transcript()->offersFormatPicker(), c.view == View::formatted) << c.name;
     }
 }
 
@@ -91,18 +93,41 @@ TEST_F(TranscriptTabTest, ThePickerSwitchesBetweenTheSyncedPlayerAndTheProseAndA
     meeting(kId,
         {{"mixed_16k.wav", "RIFF"}, {"transcript.txt", "Ciao"}, {"transcript-formatted.txt", "Ciao a tutti."}});
     auto page = open(kId);
-    EXPECT_EQ(page->transcriptView(), View::formatted);
+    EXPECT_EQ(page->transcript()->transcriptView(), View::formatted);
     EXPECT_EQ(page->shownTranscript(), u"Ciao a tutti."_qs);
-    page->setShowFormatted(false);
-    EXPECT_EQ(page->transcriptView(), View::plain); // no segments yet
+    page->transcript()->setShowFormatted(false);
+    EXPECT_EQ(page->transcript()->transcriptView(), View::plain); // no segments yet
     EXPECT_EQ(page->shownTranscript(), u"Ciao"_qs);
 
     writeFile(folder(kId) + u"/transcript.json"_qs, kSegments);
     store.reload();
     page->refreshDerived();
-    EXPECT_TRUE(page->hasSegments());
-    EXPECT_EQ(page->transcriptView(), View::synced);
-    EXPECT_EQ(page->playerAudioPath(), folder(kId) + u"/mixed_16k.wav"_qs);
+    EXPECT_TRUE(page->transcript()->hasSegments());
+    EXPECT_EQ(page->transcript()->transcriptView(), View::synced);
+    EXPECT_EQ(page->transcript()->playerAudioPath(), folder(kId) + u"/mixed_16k.wav"_qs);
+}
+
+// The tab reads the meeting from the page's context: a page turned to another meeting counts
+// that meeting's segments and plays from its folder.
+TEST_F(TranscriptTabTest, TheTabFollowsThePageToAnotherMeeting)
+{
+    const QString other = u"2026-03-03_09-00-00"_qs;
+    meeting(kId, {{"mixed_16k.wav", "RIFF"}, {"transcript.txt", "Ciao"}, {"transcript.json", kSegments}});
+    meeting(other, {{"transcript.txt", "Altro"}, {"meta.json", R"({"title":"Call","audioHeld":true})"}});
+    auto page = open(kId);
+    TranscriptTab *tab = page->transcript();
+    ASSERT_EQ(tab->transcriptView(), View::synced);
+
+    QSignalSpy changed(tab, &TranscriptTab::changed);
+    page->setMeetingID(other);
+    EXPECT_GE(changed.size(), 1);
+    EXPECT_FALSE(tab->hasSegments());
+    EXPECT_EQ(tab->meetingFolder(), folder(other));
+    page->appear();
+    EXPECT_EQ(tab->transcriptView(), View::plain);
+    EXPECT_EQ(tab->aboveCard(), Above::heldElsewhere);
+    EXPECT_EQ(tab->playerAudioPath(), folder(other) + u"/mixed_16k.wav"_qs);
+    EXPECT_EQ(page->shownTranscript(), u"Altro"_qs);
 }
 
 TEST_F(TranscriptTabTest, TheFormatButtonCountsPiecesWithoutGoingPastTheTotal)
@@ -121,7 +146,7 @@ TEST_F(TranscriptTabTest, TheFormatButtonCountsPiecesWithoutGoingPastTheTotal)
              Case{true, 7, 7, true, u"Formatto… 7/7"_qs},
              Case{false, 3, 7, false, u"Formatta con AI"_qs},
              Case{false, 0, 0, true, u"Riformatta"_qs}})
-        EXPECT_EQ(MeetingDetailViewModel::formatButtonLabel(c.formatting, c.done, c.total, c.hasFormatted), c.label)
+        EXPECT_EQ(TranscriptTab::formatButtonLabel(c.formatting, c.done, c.total, c.hasFormatted), c.label)
             << c.done << "/" << c.total;
 }
 
@@ -130,13 +155,13 @@ TEST_F(TranscriptTabTest, WithoutAKeyTheFormatterRefusesAndTheTabSaysWhy)
     AIManager::shared().setProvider(AIProvider::openai);
     meeting(kId, {{"transcript.txt", "Ciao a tutti"}});
     auto page = open(kId);
-    EXPECT_EQ(page->formatHint(), QString());
-    EXPECT_TRUE(page->formatEnabled());
-    page->formatTranscript();
+    EXPECT_EQ(page->transcript()->formatHint(), QString());
+    EXPECT_TRUE(page->transcript()->formatEnabled());
+    page->transcript()->formatTranscript();
     EXPECT_FALSE(formatter.activeMeetingID());
-    EXPECT_EQ(page->formatError(),
+    EXPECT_EQ(page->transcript()->formatError(),
         u"Manca la chiave API di OpenAI: aggiungila in Impostazioni ▸ Intelligenza Artificiale."_qs);
-    EXPECT_FALSE(page->offersFormat()); // no recorder with a usable provider: no button at all
+    EXPECT_FALSE(page->transcript()->offersFormat()); // no recorder with a usable provider: no button at all
 }
 
 // ---- Transcribing a recording from the tab
@@ -169,38 +194,38 @@ TEST_F(TranscribeFromTabTest, ARunIsRefusedWhileOneGoesAndTheButtonComesBackAfte
     // A system track that cannot be mixed: the recorder fails, and says so itself.
     meeting(kId, {{"system.wav", "not a wave file"}, {"notes.md", "# Nota"}});
     auto page = open(kId);
-    EXPECT_EQ(page->transcriptView(), View::none);
+    EXPECT_EQ(page->transcript()->transcriptView(), View::none);
     EXPECT_TRUE(page->recoverableAudio());
-    EXPECT_TRUE(page->transcribeEnabled());
+    EXPECT_TRUE(page->transcript()->transcribeEnabled());
 
     // The mix may fail before the call returns: what the page said while it ran is noted then.
     bool ran = false;
     bool disabled = false;
     bool refused = false;
-    QObject::connect(page.get(), &MeetingDetailViewModel::transcriptTabChanged, page.get(), [&] {
-        if (!page->recovering() || ran)
+    QObject::connect(page->transcript(), &TranscriptTab::changed, page.get(), [&] {
+        if (!page->transcript()->recovering() || ran)
             return;
         ran = true;
-        disabled = !page->transcribeEnabled();
-        refused = !page->runTranscribe();
+        disabled = !page->transcript()->transcribeEnabled();
+        refused = !page->transcript()->runTranscribe();
     });
-    ASSERT_TRUE(page->runTranscribe());
+    ASSERT_TRUE(page->transcript()->runTranscribe());
     EXPECT_TRUE(ran);
     EXPECT_TRUE(disabled);
     EXPECT_TRUE(refused);
-    ASSERT_TRUE(waitUntil([&] { return !page->recovering(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->transcript()->recovering(); }));
     EXPECT_FALSE(recorder->isLiveSession());
     EXPECT_TRUE(recorder->recoverError().startsWith(u"Recupero non riuscito"_qs))
         << recorder->recoverError().toStdString();
-    EXPECT_EQ(page->transcriptView(), View::none);
-    EXPECT_TRUE(page->transcribeEnabled());
+    EXPECT_EQ(page->transcript()->transcriptView(), View::none);
+    EXPECT_TRUE(page->transcript()->transcribeEnabled());
 }
 
 TEST_F(TranscribeFromTabTest, APageThatGoesDuringTheRunIsLeftAlone)
 {
     meeting(kId, {{"system.wav", "not a wave file"}, {"notes.md", "# Nota"}});
     auto page = open(kId);
-    ASSERT_TRUE(page->runTranscribe());
+    ASSERT_TRUE(page->transcript()->runTranscribe());
     page.reset();
     ASSERT_TRUE(waitUntil([&] { return !recorder->isLiveSession(); }));
 }
@@ -251,34 +276,35 @@ TEST_F(FormatFromTabTest, ACleanRunSwitchesToTheProseAndARunWithAnErrorDoesNot)
 {
     const QString folder = meeting(kId, {{u"transcript.txt"_qs, "ciao a tutti oggi parliamo del budget"}});
     MeetingDetailViewModel &page = open(kId);
-    page.setShowFormatted(false);
+    page.transcript()->setShowFormatted(false);
     m_server.setHandler(
         [](const HttpTestServer::Request &) { return norvane(u"Ciao a tutti. Oggi parliamo del budget."_qs); });
 
-    page.formatTranscript();
-    EXPECT_TRUE(page.formattingThis());
-    EXPECT_EQ(page.formatLabel(), u"Formatto…"_qs);
-    EXPECT_EQ(page.formatHint(), u"Puoi navigare nell'app: la formattazione continua e verrà salvata da sola."_qs);
-    EXPECT_FALSE(page.formatEnabled());
+    page.transcript()->formatTranscript();
+    EXPECT_TRUE(page.transcript()->formattingThis());
+    EXPECT_EQ(page.transcript()->formatLabel(), u"Formatto…"_qs);
+    EXPECT_EQ(page.transcript()->formatHint(),
+        u"Puoi navigare nell'app: la formattazione continua e verrà salvata da sola."_qs);
+    EXPECT_FALSE(page.transcript()->formatEnabled());
     ASSERT_TRUE(waitUntil([&] { return !m_formatter->activeMeetingID(); }));
-    EXPECT_TRUE(page.showFormatted());
-    EXPECT_EQ(page.transcriptView(), View::formatted);
+    EXPECT_TRUE(page.transcript()->showFormatted());
+    EXPECT_EQ(page.transcript()->transcriptView(), View::formatted);
     EXPECT_EQ(page.shownTranscript(), u"Ciao a tutti. Oggi parliamo del budget."_qs);
-    EXPECT_EQ(page.formatError(), QString());
-    EXPECT_EQ(page.formatLabel(), u"Riformatta"_qs);
+    EXPECT_EQ(page.transcript()->formatError(), QString());
+    EXPECT_EQ(page.transcript()->formatLabel(), u"Riformatta"_qs);
 
     // A second run whose save fails: the earlier prose stays, the form is not switched, the error shows.
-    page.setShowFormatted(false);
+    page.transcript()->setShowFormatted(false);
     m_server.setHandler([](const HttpTestServer::Request &) { return norvane(u"Di nuovo."_qs); });
     const QString target = folder + u"/transcript-formatted.txt"_qs;
     FileIO::setWriteGate([](const QString &file) { return !file.endsWith(u"/transcript-formatted.txt"_qs); });
-    page.formatTranscript();
+    page.transcript()->formatTranscript();
     ASSERT_TRUE(waitUntil([&] { return !m_formatter->activeMeetingID(); }));
     FileIO::setWriteGate(nullptr);
-    EXPECT_FALSE(page.showFormatted());
-    EXPECT_TRUE(page.formatError().startsWith(u"Trascrizione formattata non salvata"_qs))
-        << page.formatError().toStdString();
-    EXPECT_EQ(page.transcriptView(), View::plain);
+    EXPECT_FALSE(page.transcript()->showFormatted());
+    EXPECT_TRUE(page.transcript()->formatError().startsWith(u"Trascrizione formattata non salvata"_qs))
+        << page.transcript()->formatError().toStdString();
+    EXPECT_EQ(page.transcript()->transcriptView(), View::plain);
     EXPECT_EQ(readFile(target), "Ciao a tutti. Oggi parliamo del budget.");
 }
 
@@ -293,12 +319,12 @@ TEST_F(FormatFromTabTest, AnotherMeetingsRunDisablesTheButtonAndSaysSo)
     ASSERT_TRUE(other);
     m_formatter->format(*other, &m_store);
     ASSERT_TRUE(m_formatter->activeMeetingID());
-    EXPECT_FALSE(page.formattingThis());
-    EXPECT_FALSE(page.formatEnabled());
-    EXPECT_EQ(page.formatLabel(), u"Formatta con AI"_qs);
+    EXPECT_FALSE(page.transcript()->formattingThis());
+    EXPECT_FALSE(page.transcript()->formatEnabled());
+    EXPECT_EQ(page.transcript()->formatLabel(), u"Formatta con AI"_qs);
     // No hint without a usable provider on the recorder; the page has none here.
-    EXPECT_EQ(page.formatHint(), QString());
+    EXPECT_EQ(page.transcript()->formatHint(), QString());
     ASSERT_TRUE(waitUntil([&] { return !m_formatter->activeMeetingID(); }));
-    EXPECT_TRUE(page.formatEnabled());
-    EXPECT_EQ(page.formattedTranscript(), QString()); // another meeting's text never arrives here
+    EXPECT_TRUE(page.transcript()->formatEnabled());
+    EXPECT_EQ(page.transcript()->formattedTranscript(), QString()); // another meeting's text never arrives here
 }

@@ -25,13 +25,13 @@ MeetingDetailView {
             break
         case "ask-pending":
             m.tab = 3
-            m.chatQuestion = "Cosa resta in attesa dal fornitore?"
-            m.askQuestion()
+            m.questions.question = "Cosa resta in attesa dal fornitore?"
+            m.questions.ask()
             break
         case "ask-error":
             m.tab = 3
-            m.chatQuestion = "Un errore?"
-            m.askQuestion()
+            m.questions.question = "Un errore?"
+            m.questions.ask()
             break
         case "ai":
             m.tab = 1

@@ -6,5 +6,5 @@ MeetingDetailView {
     id: page
     meetingID: "2026-03-11_10-00-00"
     // A file that is no longer where it was chosen fails, and its notice stays.
-    Component.onCompleted: Qt.callLater(() => page.model.addAttachments([Qt.resolvedUrl("file:///tmp/norvane-screens-missing/Offerta.pdf")]))
+    Component.onCompleted: Qt.callLater(() => page.model.attachments.add([Qt.resolvedUrl("file:///tmp/norvane-screens-missing/Offerta.pdf")]))
 }

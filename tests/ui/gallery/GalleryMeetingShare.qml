@@ -6,5 +6,5 @@ MeetingDetailView {
     id: page
     property string meeting: "2026-03-07_10-00-00"
     meetingID: meeting
-    Component.onCompleted: Qt.callLater(() => page.model.showShare = true)
+    Component.onCompleted: Qt.callLater(() => page.model.sharing.showShare = true)
 }

@@ -24,7 +24,7 @@ MeetingDetailView {
 
     // After the page's own load.
     Component.onCompleted: Qt.callLater(function() {
-        page.model.publish(page.model.savedAINote)
+        page.model.sharing.publish(page.model.savedAINote)
         menu.open()
     })
 }

@@ -28,12 +28,12 @@ MeetingDetailView {
             const m = screen.model
             switch (screen.action) {
             case "ask-429":
-                m.chatQuestion = "[429] Chi firma?"
-                m.askQuestion()
+                m.questions.question = "[429] Chi firma?"
+                m.questions.ask()
                 break
             case "ask-hang":
-                m.chatQuestion = "[hang] Cosa resta aperto?"
-                m.askQuestion()
+                m.questions.question = "[hang] Cosa resta aperto?"
+                m.questions.ask()
                 break
             case "followup-529":
                 m.runFollowUp(0, "[529] Le consegne", "")

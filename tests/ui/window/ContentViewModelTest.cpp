@@ -9,147 +9,21 @@
 #include "Core/files/Storage.h"
 #include "Core/store/MeetingStore.h"
 #include "tests/support/HttpTestServer.h"
-#include "tests/ui/window/WindowFixture.h"
+#include "tests/ui/window/ContentFixture.h"
 
-#include <QDirIterator>
-#include <QFile>
 #include <QSignalSpy>
-#include <QThreadPool>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <variant>
 
 namespace {
 
 using Kind = Selection::Kind;
-using Page = ContentViewModel::Page;
+using Page = ContentRouting::Page;
 using Columns = ContentViewModel::ColumnVisibility;
 
-Selection meeting(const char *id)
+class ContentViewModelTest : public ContentFixture
 {
-    return Selection::meeting(QString::fromLatin1(id));
-}
-
-QString ids(const QList<Selection> &list)
-{
-    QStringList out;
-    for (const Selection &sel : list)
-        out.append(sel.debugText());
-    return out.join(u' ');
-}
-
-class ContentViewModelTest : public WindowFixture
-{
-protected:
-    void SetUp() override
-    {
-        WindowFixture::SetUp();
-        root = Storage::recordingsDirectory();
-        makeMeetingFolder(root,
-            QStringLiteral("2026-03-01_09-00-00"),
-            {{QStringLiteral("meta.json"), R"({"title":"Debrief con Nicolò","folder":"Beta"})"}});
-        makeMeetingFolder(root,
-            QStringLiteral("2026-03-02_15-30-00"),
-            {{QStringLiteral("meta.json"), R"({"title":"Sincronizzazione settimanale"})"}});
-        makeMeetingFolder(root,
-            QStringLiteral("2026-03-03_10-00-00"),
-            {{QStringLiteral("meta.json"), R"({"title":"Riunione budget Q2","folder":"Acme"})"}});
-        MeetingStore::shared().reload();
-        view = std::make_unique<ContentViewModel>(MeetingStore::shared(), model);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        WindowFixture::TearDown();
-    }
-
-    QString root;
-    std::unique_ptr<ContentViewModel> view;
 };
-
-// ---- History
-
-// One step of a navigation: select something, or press back.
-struct Back {
-};
-using Step = std::variant<Selection, Back>;
-
-struct HistoryCase {
-    const char *name;
-    QList<Step> steps;
-    Selection sel;
-    QList<Selection> history;
-};
-
-TEST_F(ContentViewModelTest, HistoryRecordsEachPageLeftAndNothingWhileGoingBack)
-{
-    const Selection a = meeting("A"), b = meeting("B"), c = meeting("C");
-    const QList<HistoryCase> cases = {
-        {"a first page", {a}, a, {Selection()}},
-        {"A then B", {a, b}, b, {Selection(), a}},
-        {"back from B", {a, b, Back{}}, a, {Selection()}},
-        {"back then C", {a, b, Back{}, c}, c, {Selection(), a}},
-        {"the same meeting twice", {a, a}, a, {Selection()}},
-        {"a project and a meeting of that name differ",
-            {Selection::folder(QStringLiteral("A")), a},
-            a,
-            {Selection(), Selection::folder(QStringLiteral("A"))}},
-        {"ids compare exactly", {a, meeting("a")}, meeting("a"), {Selection(), a}},
-        {"one entry per visit", {a, b, a, b}, b, {Selection(), a, b, a}},
-        {"back to the start", {a, Back{}, Back{}}, Selection(), {}},
-        {"home is a page like the others",
-            {a, Selection(), Selection::section(Kind::trash)},
-            Selection::section(Kind::trash),
-            {Selection(), a, Selection()}},
-    };
-    for (const HistoryCase &test : cases) {
-        SCOPED_TRACE(test.name);
-        ContentViewModel fresh(MeetingStore::shared(), model);
-        for (const Step &step : test.steps) {
-            if (std::holds_alternative<Back>(step))
-                fresh.goBack();
-            else
-                fresh.setSel(std::get<Selection>(step));
-        }
-        EXPECT_EQ(fresh.sel().debugText(), test.sel.debugText());
-        EXPECT_EQ(ids(fresh.navHistory()), ids(test.history));
-        EXPECT_FALSE(fresh.suppressHistory());
-    }
-}
-
-TEST_F(ContentViewModelTest, BackOpensAnEntryWhoseMeetingIsGoneAndShowsTheEmptyState)
-{
-    view->openMeeting(QStringLiteral("2026-03-02_15-30-00"));
-    view->goHome();
-    QDir(root + QStringLiteral("/2026-03-02_15-30-00")).removeRecursively();
-    MeetingStore::shared().reload();
-    ASSERT_TRUE(view->canGoBack());
-    view->goBack();
-    EXPECT_EQ(view->sel(), Selection::meeting(QStringLiteral("2026-03-02_15-30-00")));
-    EXPECT_EQ(view->page(), Page::empty);
-}
-
-TEST_F(ContentViewModelTest, MemoryFocusStaysOnlyWithItsMeeting)
-{
-    const QString id = QStringLiteral("2026-03-03_10-00-00");
-    view->openAtPlace(id, QStringLiteral("notes.md"), 12);
-    ASSERT_TRUE(view->hasMemoryFocus());
-    EXPECT_EQ(view->focusFile(), QStringLiteral("notes.md"));
-    EXPECT_EQ(view->focusLine(), 12);
-    view->openMeeting(id); // the same meeting again
-    EXPECT_TRUE(view->hasMemoryFocus());
-    view->openMeeting(QStringLiteral("2026-03-01_09-00-00"));
-    EXPECT_FALSE(view->hasMemoryFocus());
-    EXPECT_EQ(view->focusLine(), -1);
-
-    // A file without a line opens the meeting without a place, and clears an older one.
-    view->openAtPlace(id, QStringLiteral("notes.md"), 3);
-    view->openAtPlace(id, QStringLiteral("mynotes.md"), -1);
-    EXPECT_FALSE(view->hasMemoryFocus());
-    EXPECT_TRUE(view->focusFile().isEmpty());
-    EXPECT_EQ(view->sel(), Selection::meeting(id));
-}
 
 // ---- Columns
 
@@ -250,16 +124,16 @@ TEST_F(ContentViewModelTest, ColumnsFollowTheWidthRuleAndTheRecordingCollapse)
 TEST_F(ContentViewModelTest, ARecordingSelectsItsMeetingOrHomeAndKeepsItAfterwards)
 {
     const QString id = QStringLiteral("2026-03-02_15-30-00");
-    view->openSection(Kind::actions);
+    view->routing()->openSection(Kind::actions);
     startRecording(id);
-    EXPECT_EQ(view->sel(), Selection::meeting(id));
-    EXPECT_EQ(ids(view->navHistory()), QStringLiteral("home actions"));
+    EXPECT_EQ(view->routing()->sel(), Selection::meeting(id));
+    EXPECT_EQ(ids(view->routing()->navHistory()), QStringLiteral("home actions"));
     endSession();
-    EXPECT_EQ(view->sel(), Selection::meeting(id)); // not restored
+    EXPECT_EQ(view->routing()->sel(), Selection::meeting(id)); // not restored
 
-    view->openSection(Kind::trash);
+    view->routing()->openSection(Kind::trash);
     startRecording({});
-    EXPECT_EQ(view->sel(), Selection());
+    EXPECT_EQ(view->routing()->sel(), Selection());
 }
 
 TEST_F(ContentViewModelTest, ARecorderAlreadyRecordingAtStartIsNoChange)
@@ -268,179 +142,19 @@ TEST_F(ContentViewModelTest, ARecorderAlreadyRecordingAtStartIsNoChange)
     ContentViewModel late(MeetingStore::shared(), model);
     late.measureWidth(1000);
     EXPECT_TRUE(late.sidebarVisible());
-    EXPECT_EQ(late.sel(), Selection());
+    EXPECT_EQ(late.routing()->sel(), Selection());
     endSession();
     EXPECT_TRUE(late.sidebarVisible());
     EXPECT_FALSE(late.focusCollapsed());
 }
 
-// ---- Detail router
-
-TEST_F(ContentViewModelTest, RouterShowsOnePagePerSelection)
-{
-    const QString a = QStringLiteral("2026-03-02_15-30-00");
-    const QString b = QStringLiteral("2026-03-03_10-00-00");
-    struct RouteCase {
-        const char *name;
-        Selection sel;
-        QString liveOn; // the meeting recorded into; "-" for none, empty: no live session
-        Page page;
-    };
-    const QString none = QStringLiteral("-");
-    const QList<RouteCase> cases = {
-        {"home", Selection(), {}, Page::home},
-        {"a meeting", Selection::meeting(a), {}, Page::meeting},
-        {"an unknown meeting", meeting("2020-01-01_00-00-00"), {}, Page::empty},
-        {"an id that only nearly matches", Selection::meeting(a + u' '), {}, Page::empty},
-        {"a project that does not exist", Selection::folder(QStringLiteral("Nessuno")), {}, Page::folder},
-        {"ask all", Selection::section(Kind::askAll), {}, Page::askAll},
-        {"notebook", Selection::section(Kind::taccuino), {}, Page::taccuino},
-        {"actions", Selection::section(Kind::actions), {}, Page::actions},
-        {"decisions", Selection::section(Kind::decisions), {}, Page::decisions},
-        {"people", Selection::section(Kind::people), {}, Page::people},
-        {"analytics", Selection::section(Kind::analytics), {}, Page::analytics},
-        {"compare", Selection::section(Kind::compare), {}, Page::compare},
-        {"shared", Selection::section(Kind::shared), {}, Page::shared},
-        {"trash", Selection::section(Kind::trash), {}, Page::trash},
-        {"the meeting being recorded", Selection::meeting(a), a, Page::live},
-        {"another meeting while recording", Selection::meeting(b), a, Page::meeting},
-        {"home while recording into a meeting", Selection(), a, Page::home},
-        {"home while recording into none", Selection(), none, Page::live},
-        {"a meeting while recording into none", Selection::meeting(a), none, Page::meeting},
-    };
-    for (const RouteCase &test : cases) {
-        SCOPED_TRACE(test.name);
-        endSession();
-        if (!test.liveOn.isEmpty()) {
-            model->setActiveMeetingID(test.liveOn == none ? QString() : test.liveOn);
-            model->setIsLiveSession(true);
-        }
-        view->setSel(test.sel);
-        EXPECT_EQ(view->page(), test.page);
-        if (test.page == Page::meeting) {
-            EXPECT_EQ(view->pageMeetingID(), test.sel.payload());
-        }
-    }
-}
-
-TEST_F(ContentViewModelTest, RouterBuildsANewPageForEachSelectionAndWhenTheLiveSessionEnds)
-{
-    const QString a = QStringLiteral("2026-03-02_15-30-00");
-    const QString b = QStringLiteral("2026-03-03_10-00-00");
-    view->openMeeting(a);
-    const QString pageA = view->pageKey();
-    view->openMeeting(b);
-    EXPECT_NE(view->pageKey(), pageA); // same kind of page, a new one
-    view->openMeeting(a);
-    model->setActiveMeetingID(a);
-    model->setIsLiveSession(true);
-    EXPECT_EQ(view->page(), Page::live);
-    const QString live = view->pageKey();
-    endSession();
-    EXPECT_EQ(view->page(), Page::meeting);
-    EXPECT_NE(view->pageKey(), live);
-    EXPECT_EQ(view->pageMeetingTitle(), QStringLiteral("Sincronizzazione settimanale"));
-}
-
-TEST_F(ContentViewModelTest, SectionsStillToComeShowTheirTitleAndCount)
-{
-    view->openProject(QStringLiteral("Acme"));
-    EXPECT_EQ(view->sectionTitle(), QStringLiteral("Acme"));
-    EXPECT_EQ(view->sectionCount(), 1);
-    view->openSection(Kind::shared);
-    EXPECT_EQ(view->sectionTitle(), QStringLiteral("Condivise"));
-    EXPECT_EQ(view->sectionCount(), 0);
-    writeFile(root + QStringLiteral("/2026-03-01_09-00-00/meta.json"),
-        R"({"title":"Debrief","publishedURL":"https://x.example/p#k"})");
-    QSignalSpy counted(view.get(), &ContentViewModel::sectionCountChanged);
-    MeetingStore::shared().reload();
-    EXPECT_EQ(view->sectionCount(), 1);
-    EXPECT_EQ(counted.count(), 1);
-}
-
-TEST_F(ContentViewModelTest, AskingAcrossAllMeetingsHandsOnlyATextOn)
-{
-    view->askAcrossAll(QString());
-    EXPECT_EQ(view->sel(), Selection::section(Kind::askAll));
-    EXPECT_TRUE(view->askAllModel()->question().isEmpty());
-    EXPECT_FALSE(view->askAllModel()->autorun());
-    view->goHome();
-    view->askAcrossAll(QStringLiteral("Chi segue la migrazione?"));
-    EXPECT_EQ(view->sel(), Selection::section(Kind::askAll));
-    EXPECT_EQ(view->askAllModel()->question(), QStringLiteral("Chi segue la migrazione?"));
-    EXPECT_TRUE(view->askAllModel()->autorun());
-}
-
-// "Confronta con…" of a meeting opens the comparison with that meeting first; the same
-// meeting as the second choice is let go, and a meeting the library does not list opens nothing.
-TEST_F(ContentViewModelTest, CompareWithOpensTheComparisonWithTheMeetingFirst)
-{
-    CompareModel &compare = *view->compareModel();
-    compare.setIdB(QStringLiteral("2026-03-01_09-00-00"));
-    view->compareWith(QStringLiteral("2026-03-03_10-00-00"));
-    EXPECT_EQ(view->sel(), Selection::section(Kind::compare));
-    EXPECT_EQ(view->page(), ContentViewModel::Page::compare);
-    EXPECT_EQ(compare.idA(), QStringLiteral("2026-03-03_10-00-00"));
-    EXPECT_EQ(compare.idB(), QStringLiteral("2026-03-01_09-00-00"));
-
-    view->goHome();
-    view->compareWith(QStringLiteral("2026-03-01_09-00-00"));
-    EXPECT_EQ(compare.idA(), QStringLiteral("2026-03-01_09-00-00"));
-    EXPECT_EQ(compare.idB(), std::nullopt);
-
-    view->goHome();
-    view->compareWith(QStringLiteral("2020-01-01_00-00-00"));
-    EXPECT_EQ(view->sel(), Selection());
-    EXPECT_EQ(compare.idA(), QStringLiteral("2026-03-01_09-00-00"));
-}
-
-TEST_F(ContentViewModelTest, RecordingAnEventSelectsItsMeetingEvenWhenTheRecorderIsBusy)
-{
-    model->setIsRecording(true); // busy: the start is refused
-    view->recordEvent(QStringLiteral("Standup"), QStringLiteral("evt-1"), QStringLiteral("https://meet.example/x"));
-    ASSERT_EQ(view->sel().kind(), Kind::meeting);
-    EXPECT_EQ(view->page(), Page::meeting);
-    EXPECT_EQ(view->pageMeetingTitle(), QStringLiteral("Standup"));
-    EXPECT_TRUE(model->activeMeetingID().isEmpty());
-}
-
-// ---- Window events
-
-TEST_F(ContentViewModelTest, AppearingOpensTheOpenNoteMeetingAndAsksForOnboardingOnce)
-{
-    struct AppearCase {
-        const char *name;
-        QString openNote; // empty: absent
-        bool onboarded;
-        Selection sel;
-        bool onboarding;
-    };
-    const QList<AppearCase> cases = {
-        {"first launch", {}, false, Selection(), true},
-        {"a known meeting", QStringLiteral("2026-03-01_09-00-00"), true, meeting("2026-03-01_09-00-00"), false},
-        {"an unknown meeting", QStringLiteral("2020-01-01_00-00-00"), true, Selection(), false},
-    };
-    for (const AppearCase &test : cases) {
-        SCOPED_TRACE(test.name);
-        Defaults &defaults = Defaults::shared();
-        defaults.remove(QStringLiteral("openNote"));
-        if (!test.openNote.isEmpty())
-            (void)defaults.set(QStringLiteral("openNote"), test.openNote);
-        (void)defaults.set(QStringLiteral("didCompleteOnboarding"), test.onboarded);
-        ContentViewModel fresh(MeetingStore::shared(), model);
-        fresh.appeared();
-        EXPECT_EQ(fresh.sel(), test.sel);
-        EXPECT_EQ(fresh.showOnboarding(), test.onboarding);
-        EXPECT_FALSE(fresh.showWhatsNew());
-        EXPECT_EQ(defaults.string(QStringLiteral("openNote")).value_or(QString()), test.openNote); // kept
-    }
-}
+// ---- The sidebar's fields
 
 TEST_F(ContentViewModelTest, ProjectsAreExpandedUnlessTheUserCollapsedThem)
 {
     (void)Defaults::shared().set(QStringLiteral("collapsedFolders"),
         QStringList{QStringLiteral("Beta"), QStringLiteral("Gone")});
-    view->appeared();
+    view->commands()->appeared();
     EXPECT_EQ(view->expandedFolders(), QStringList{QStringLiteral("Acme")});
 
     // A new project comes expanded at the next change of the projects; a deleted one goes.
@@ -457,163 +171,10 @@ TEST_F(ContentViewModelTest, ProjectsAreExpandedUnlessTheUserCollapsedThem)
     EXPECT_FALSE(view->isExpanded(QStringLiteral("Beta")));
 }
 
-TEST_F(ContentViewModelTest, AnOpenRequestOpensItsMeetingOnceAndIsClearedOnTheNextTurn)
-{
-    QSignalSpy raised(view.get(), &ContentViewModel::raiseRequested);
-    QSignalSpy consumed(view.get(), &ContentViewModel::openRequestConsumed);
-    view->setOpenRequest(QStringLiteral("2099-01-01_00-00-00")); // not checked against the store
-    EXPECT_EQ(view->sel(), meeting("2099-01-01_00-00-00"));
-    EXPECT_EQ(raised.count(), 1);
-    EXPECT_EQ(view->openRequest(), QStringLiteral("2099-01-01_00-00-00"));
-    ASSERT_TRUE(waitUntil([&] { return consumed.count() == 1; }));
-    EXPECT_TRUE(view->openRequest().isEmpty());
-
-    // An empty value opens nothing.
-    view->goHome();
-    view->setOpenRequest(QString());
-    EXPECT_EQ(view->sel(), Selection());
-    EXPECT_EQ(raised.count(), 1);
-}
-
-TEST_F(ContentViewModelTest, EveryFinalisedSessionReloadsAndSelectsItsMeeting)
-{
-    const QString id = QStringLiteral("2026-03-05_11-00-00");
-    makeMeetingFolder(root, id, {{QStringLiteral("meta.json"), R"({"title":"Nuova"})"}});
-    model->setLastFinalizedID(id);
-    EXPECT_EQ(view->sel(), Selection::meeting(id));
-    EXPECT_EQ(view->page(), Page::meeting); // the reload found it
-
-    // The same meeting finalised again (a regenerated note) is selected again.
-    view->goHome();
-    model->setLastFinalizedID(id);
-    EXPECT_EQ(view->sel(), Selection::meeting(id));
-}
-
-TEST_F(ContentViewModelTest, InterruptedRecordingsAreLookedForOnTheNextTurnUnlessSomethingBlocks)
-{
-    makeMeetingFolder(root, QStringLiteral("2026-03-06_08-00-00"), {{QStringLiteral("mic.wav"), "RIFF"}});
-    const QStringList interrupted = MeetingStore::interruptedSessions();
-    ASSERT_EQ(interrupted.size(), 1);
-
-    struct BlockCase {
-        const char *name;
-        std::function<void()> block;
-        bool offered;
-    };
-    const QList<BlockCase> cases = {
-        {"nothing blocks", [] {}, true},
-        {"a live session", [this] { model->setIsLiveSession(true); }, false},
-        {"a completion run", [this] { view->setRecovering(true); }, false},
-        {"a recovery error", [this] { model->setRecoverError(QStringLiteral("x")); }, false},
-        {"an import error", [this] { model->setImportError(QStringLiteral("x")); }, false},
-        {"a note error", [this] { model->setNoteError(QStringLiteral("x")); }, false},
-    };
-    for (const BlockCase &test : cases) {
-        SCOPED_TRACE(test.name);
-        view->setRecoverable({});
-        view->refreshInterrupted();
-        EXPECT_TRUE(view->recoverable().isEmpty()); // deferred past this turn
-        test.block(); // set right after the request, still in time to block it
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        // The folders are looked through off the main thread: an offer arrives a little later.
-        if (test.offered)
-            EXPECT_TRUE(waitUntil([&] { return !view->recoverable().isEmpty(); }));
-        else
-            EXPECT_TRUE(view->recoverable().isEmpty());
-        model->setIsLiveSession(false);
-        view->setRecovering(false);
-        model->setRecoverError({});
-        model->setImportError({});
-        model->setNoteError({});
-        QCoreApplication::processEvents(); // the session's end asks again
-    }
-
-    // The end of a live session offers them.
-    view->setRecoverable({});
-    model->setIsLiveSession(true);
-    view->becameActive();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(view->recoverable().isEmpty());
-    model->setIsLiveSession(false);
-    EXPECT_TRUE(waitUntil([&] { return view->recoverable() == interrupted; }));
-}
-
-// Every file of the library written a day ago: a load trusts what it read.
-void backdate(const QString &root)
-{
-    const qint64 dayAgo = QDateTime::currentSecsSinceEpoch() - 24 * 3600;
-    const timespec times[2] = {{dayAgo, 0}, {dayAgo, 0}};
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        ::utimensat(AT_FDCWD, QFile::encodeName(it.next()).constData(), times, 0);
-    ::utimensat(AT_FDCWD, QFile::encodeName(root).constData(), times, 0);
-}
-
-// Everything the activation started on other threads has come back.
-void settleThreads()
-{
-    for (int round = 0; round < 3; ++round) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
-
-// An activation reloads the store only when the library changed on disk, and looks for
-// interrupted recordings only in a storage root it has not looked through yet.
-TEST_F(ContentViewModelTest, ActivationReloadsWhatChangedAndLooksForRecordingsInANewRoot)
-{
-    makeMeetingFolder(root, QStringLiteral("2026-03-06_08-00-00"), {{QStringLiteral("mic.wav"), "RIFF"}});
-    backdate(root);
-    MeetingStore::shared().reload();
-    view->refreshInterrupted();
-    ASSERT_TRUE(waitUntil([&] { return view->recoverable().size() == 1; }));
-    view->setRecoverable({}); // a look in this root would offer it again
-    // A reload on a worker that an earlier step started is done before the count begins.
-    ASSERT_TRUE(waitUntil([] { return !MeetingStore::shared().isReloadingInBackground(); }));
-    settleThreads();
-    QSignalSpy reloads(&MeetingStore::shared(), &MeetingStore::meetingsReloaded);
-
-    view->becameActive();
-    settleThreads();
-    EXPECT_EQ(reloads.count(), 0) << "nothing changed on disk";
-    EXPECT_TRUE(view->recoverable().isEmpty()) << "the root was looked through at the appearance";
-
-    // Edited by another program.
-    writeFile(root + QStringLiteral("/2026-03-02_15-30-00/notes.md"), "# Cambiato fuori\n");
-    view->becameActive();
-    ASSERT_TRUE(waitUntil([&] { return reloads.count() == 1; }));
-    settleThreads();
-    EXPECT_TRUE(view->recoverable().isEmpty());
-    backdate(root);
-    MeetingStore::shared().reload();
-    reloads.clear();
-
-    // Another root: it is read, and its interrupted recordings are offered.
-    const QString other = dataHome() + QStringLiteral("/Altrove");
-    makeMeetingFolder(other, QStringLiteral("2026-04-01_08-00-00"), {{QStringLiteral("system.wav"), "RIFF"}});
-    Defaults::shared().set(QStringLiteral("recordingsFolder"), other);
-    view->becameActive();
-    // The library is read on a worker: it is published after the look for recordings, or before.
-    ASSERT_TRUE(waitUntil([&] { return view->recoverable().size() == 1 && reloads.count() >= 1; }));
-    EXPECT_TRUE(view->recoverable().first().endsWith(u"2026-04-01_08-00-00"));
-    EXPECT_EQ(MeetingStore::shared().meetings().size(), 1);
-}
-
-TEST_F(ContentViewModelTest, FocusSearchAndTheSheetsAreFieldsOfTheWindow)
+TEST_F(ContentViewModelTest, FocusSearchIsAFieldOfTheWindow)
 {
     view->focusSearch();
     EXPECT_TRUE(view->searchFocused());
-    view->askToDelete(QStringLiteral("2026-03-01_09-00-00"));
-    EXPECT_EQ(view->pendingDeleteTitle(), QStringLiteral("Debrief con Nicolò"));
-    view->askToDelete(QStringLiteral("nessuno")); // unknown: the pending one stays
-    EXPECT_EQ(view->pendingDeleteID(), QStringLiteral("2026-03-01_09-00-00"));
-    view->renameMeeting(QStringLiteral("2026-03-03_10-00-00"));
-    EXPECT_EQ(view->renameTarget().id(), QStringLiteral("m-2026-03-03_10-00-00"));
-    view->renameFolder(QStringLiteral("Acme"));
-    EXPECT_EQ(view->renameTarget().id(), QStringLiteral("f-Acme"));
-    EXPECT_EQ(ContentViewModel::rawValue(ContentViewModel::ViewMode::transcript), QStringLiteral("Trascrizione"));
 }
 
 } // namespace
@@ -660,26 +221,4 @@ TEST_F(ContentViewModelTest, TheQuestionAcrossMeetingsTellsTheCalendarAndTheProf
     EXPECT_TRUE(sent.contains(QStringLiteral("Prossimi impegni dal calendario:"))) << sent.toStdString();
     EXPECT_TRUE(sent.contains(QStringLiteral("Revisione con il fornitore"))) << sent.toStdString();
     EXPECT_TRUE(sent.contains(QStringLiteral("Anna lavora in Acme come responsabile acquisti."))) << sent.toStdString();
-}
-
-// Right after the stop, the new meeting's folder (not yet in the store) shows as its page at
-// once; the note that then arrives counts its decisions without a restart.
-TEST_F(ContentViewModelTest, TheStoppedMeetingShowsAtOnceAndItsDecisionsCount)
-{
-    const QString id = QStringLiteral("2026-03-06_16-00-00");
-    startRecording(id);
-    view->openMeeting(id);
-    EXPECT_EQ(view->page(), Page::live);
-    makeMeetingFolder(root, id, {{QStringLiteral("mic.wav"), QByteArray(64, '\0')}});
-    endSession();
-    EXPECT_EQ(view->page(), Page::meeting);
-    EXPECT_EQ(view->sel(), Selection::meeting(id));
-
-    const qsizetype before = MeetingStore::shared().decisions().size();
-    writeFile(root + u'/' + id + QStringLiteral("/notes.md"),
-        "# Fornitore\n\n## Decisioni\n- Cambiare il corriere\n- Rivedere i costi\n");
-    Q_EMIT model->sessionFinalized(id);
-    EXPECT_EQ(MeetingStore::shared().decisions().size(), before + 2);
-    view->openSection(Kind::decisions);
-    EXPECT_EQ(view->sectionCount(), int(before + 2));
 }

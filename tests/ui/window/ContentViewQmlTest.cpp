@@ -92,7 +92,7 @@ TEST_F(ContentViewQmlTest, NavigatesAFixtureLibraryWithoutWarnings)
     EXPECT_TRUE(page("homePage"));
 
     // A meeting, then another: a new page for each.
-    view->openMeeting(a);
+    view->routing()->openMeeting(a);
     QQuickItem *first = page("meetingPage");
     ASSERT_TRUE(first);
     const auto *firstModel = first->property("model").value<QObject *>();
@@ -100,7 +100,7 @@ TEST_F(ContentViewQmlTest, NavigatesAFixtureLibraryWithoutWarnings)
     EXPECT_EQ(firstModel->property("title").toString(), QStringLiteral("Sincronizzazione settimanale"));
     EXPECT_EQ(first->property("meetingID").toString(), a);
     const QPointer<QQuickItem> firstPage = first;
-    view->openMeeting(b);
+    view->routing()->openMeeting(b);
     ASSERT_TRUE(waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return firstPage.isNull();
@@ -108,22 +108,22 @@ TEST_F(ContentViewQmlTest, NavigatesAFixtureLibraryWithoutWarnings)
     EXPECT_EQ(page("meetingPage")->property("meetingID").toString(), b);
 
     // A meeting the store does not hold, a project, a section.
-    view->openMeeting(QStringLiteral("2020-01-01_00-00-00"));
+    view->routing()->openMeeting(QStringLiteral("2020-01-01_00-00-00"));
     QQuickItem *empty = page("emptyState");
     ASSERT_TRUE(empty);
     EXPECT_EQ(textOf(empty, "emptyText"), QStringLiteral("Seleziona un incontro o vai sulla Home."));
-    view->openProject(QStringLiteral("Acme"));
+    view->routing()->openProject(QStringLiteral("Acme"));
     EXPECT_EQ(textOf(page("folderPage"), "projectTitle"), QStringLiteral("Acme"));
-    view->goBack();
+    view->routing()->goBack();
     EXPECT_TRUE(page("emptyState"));
     // The pages across meetings have their own views.
-    view->openSection(Selection::Kind::askAll);
+    view->routing()->openSection(Selection::Kind::askAll);
     EXPECT_TRUE(page("askAllPage"));
-    view->openSection(Selection::Kind::compare);
+    view->routing()->openSection(Selection::Kind::compare);
     EXPECT_TRUE(page("comparePage"));
 
     // A recording into the selected meeting: the live pane, the sidebar hidden, then back.
-    view->openMeeting(a);
+    view->routing()->openMeeting(a);
     startRecording(a);
     EXPECT_TRUE(page("livePage"));
     EXPECT_TRUE(waitUntil([&] { return sidebar->width() == 0; }));
@@ -152,11 +152,11 @@ TEST_F(ContentViewQmlTest, ToolbarButtonsFollowTheWindowAndTheJoinAlertShowsItsQ
     EXPECT_FALSE(back->isEnabled());
     EXPECT_FALSE(home->isEnabled());
     EXPECT_FALSE(named("syncIndicator")->isVisible()); // sync is off
-    view->openSection(Selection::Kind::decisions);
+    view->routing()->openSection(Selection::Kind::decisions);
     EXPECT_TRUE(back->isEnabled());
     EXPECT_TRUE(home->isEnabled());
     QMetaObject::invokeMethod(back, "clicked");
-    EXPECT_EQ(view->sel(), Selection());
+    EXPECT_EQ(view->routing()->sel(), Selection());
 
     QStringList opened;
     view->callJoiner()->setOpener([&](const QUrl &url) { opened.append(url.toString()); });
@@ -198,33 +198,33 @@ TEST_F(ContentViewQmlTest, QuickSelectionsLeaveOnePageAlive)
     };
 
     // Not shown yet: no frame will come.
-    view->openMeeting(a);
-    view->openSection(Selection::Kind::decisions);
-    view->openMeeting(b);
+    view->routing()->openMeeting(a);
+    view->routing()->openSection(Selection::Kind::decisions);
+    view->routing()->openMeeting(b);
     onePage("meetingPage", b);
 
     // Shown, and selected again before its first frame.
     bool drawn = false;
     QObject::connect(m_view.get(), &QQuickWindow::frameSwapped, m_view.get(), [&] { drawn = true; });
     m_view->show();
-    view->openSection(Selection::Kind::actions);
-    view->openMeeting(a);
-    view->openProject(QStringLiteral("Acme"));
+    view->routing()->openSection(Selection::Kind::actions);
+    view->routing()->openMeeting(a);
+    view->routing()->openProject(QStringLiteral("Acme"));
     ASSERT_FALSE(drawn);
     ASSERT_TRUE(waitUntil([&] { return drawn; }));
     onePage("folderPage");
     EXPECT_TRUE(page("folderPage"));
 
     // Drawn: several selections between two frames, the last one a meeting.
-    view->goHome();
-    view->openSection(Selection::Kind::decisions);
-    view->openMeeting(b);
+    view->routing()->goHome();
+    view->routing()->openSection(Selection::Kind::decisions);
+    view->routing()->openMeeting(b);
     onePage("meetingPage", b);
     EXPECT_EQ(page("meetingPage")->property("meetingID").toString(), b);
 
     // Replaced as the window closes: no frame comes after it.
-    view->openMeeting(a);
-    view->openSection(Selection::Kind::actions);
+    view->routing()->openMeeting(a);
+    view->routing()->openSection(Selection::Kind::actions);
     m_view->hide();
     onePage("actionsPage");
 

@@ -166,7 +166,8 @@ void PagesAtScaleTest::check(const PageCase &page)
 {
     const QString project = MeetingStore::shared().folders().value(0);
     ASSERT_EQ(MeetingStore::shared().meetingsIn(project).size(), 1000);
-    window->setSel(page.kind == Selection::Kind::folder ? Selection::folder(project) : Selection::section(page.kind));
+    window->routing()->setSel(
+        page.kind == Selection::Kind::folder ? Selection::folder(project) : Selection::section(page.kind));
     const QString pageName = QString::fromLatin1(page.name) + QStringLiteral("Page");
     QQuickItem *shown = nullptr;
     ASSERT_TRUE(waitUntil([&] {

@@ -100,11 +100,11 @@ TEST_F(SelectionBarTest, SelectAllTakesTheSearchHitsAndTheSelectionOutlivesTheSe
     EXPECT_FALSE(bar->allSelected());
     EXPECT_EQ(bar->count(), 1);
     bar->askToTrash();
-    EXPECT_TRUE(view->confirmTrashSelected());
-    view->setConfirmTrashSelected(false);
+    EXPECT_TRUE(view->sheets()->confirmTrashSelected());
+    view->sheets()->setConfirmTrashSelected(false);
     view->setSelectedIDs({});
     bar->askToTrash();
-    EXPECT_FALSE(view->confirmTrashSelected());
+    EXPECT_FALSE(view->sheets()->confirmTrashSelected());
 
     bar->finish();
     EXPECT_FALSE(view->selecting());
@@ -265,15 +265,15 @@ TEST_F(SelectionBarTest, AnExportOfNothingOrACancelledPanelShowsNothing)
 TEST_F(SelectionBarTest, TrashingTheSelectionMovesEveryMeetingWithOneReloadAndLeavesTheOpenPage)
 {
     library();
-    view->openMeeting(kB);
+    view->routing()->openMeeting(kB);
     QSignalSpy reloads(store.get(), &MeetingStore::meetingsReloaded);
     select({kA, kB, QStringLiteral("2020-01-01_00-00-00")});
-    view->setConfirmTrashSelected(true);
+    view->sheets()->setConfirmTrashSelected(true);
     bar->trashSelected();
     EXPECT_EQ(reloads.count(), 1);
-    EXPECT_FALSE(view->confirmTrashSelected());
+    EXPECT_FALSE(view->sheets()->confirmTrashSelected());
     EXPECT_FALSE(view->selecting());
-    EXPECT_EQ(view->sel(), Selection());
+    EXPECT_EQ(view->routing()->sel(), Selection());
     QStringList left;
     for (const Meeting &m : store->meetings())
         left.append(m.id);

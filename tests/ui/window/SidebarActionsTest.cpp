@@ -272,31 +272,31 @@ TEST_F(SidebarActionsTest, LinksAreCopiedAndOnlyWebPagesOpened)
 TEST_F(SidebarActionsTest, RenameSavesTrimmedNamesAndIgnoresBlankOnes)
 {
     sidebar->renameMeeting(kInAcme);
-    EXPECT_EQ(view->renameText(), QStringLiteral("In Acme"));
-    EXPECT_EQ(view->renameTarget().meetingID(), kInAcme);
+    EXPECT_EQ(view->sheets()->renameText(), QStringLiteral("In Acme"));
+    EXPECT_EQ(view->sheets()->renameTarget().meetingID(), kInAcme);
 
     for (const QString &blank : {QString(), QStringLiteral("   "), QStringLiteral("\t ")})
         EXPECT_FALSE(SidebarModel::canSaveRename(blank));
-    view->setRenameText(QStringLiteral(" \n "));
+    view->sheets()->setRenameText(QStringLiteral(" \n "));
     sidebar->saveRename();
-    EXPECT_FALSE(view->renameTarget().isNone()); // still open, nothing written
-    view->setRenameText(QStringLiteral("  Revisione contratto \n"));
-    EXPECT_TRUE(SidebarModel::canSaveRename(view->renameText()));
+    EXPECT_FALSE(view->sheets()->renameTarget().isNone()); // still open, nothing written
+    view->sheets()->setRenameText(QStringLiteral("  Revisione contratto \n"));
+    EXPECT_TRUE(SidebarModel::canSaveRename(view->sheets()->renameText()));
     sidebar->saveRename();
     settle();
-    EXPECT_TRUE(view->renameTarget().isNone());
+    EXPECT_TRUE(view->sheets()->renameTarget().isNone());
     EXPECT_EQ(role(QStringLiteral("meeting:") + kInAcme, SidebarModel::TitleRole).toString(),
         QStringLiteral("Revisione contratto"));
 
     // A project renamed to another's name in other case closes the sheet and changes nothing.
     sidebar->renameProject(QStringLiteral("Beta"));
-    EXPECT_EQ(view->renameText(), QStringLiteral("Beta"));
-    view->setRenameText(QStringLiteral("gamma"));
+    EXPECT_EQ(view->sheets()->renameText(), QStringLiteral("Beta"));
+    view->sheets()->setRenameText(QStringLiteral("gamma"));
     sidebar->saveRename();
-    EXPECT_TRUE(view->renameTarget().isNone());
+    EXPECT_TRUE(view->sheets()->renameTarget().isNone());
     EXPECT_EQ(store->folders(), QStringList({QStringLiteral("Acme"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
     sidebar->renameProject(QStringLiteral("Beta"));
-    view->setRenameText(QStringLiteral("Bravo"));
+    view->sheets()->setRenameText(QStringLiteral("Bravo"));
     sidebar->saveRename();
     settle();
     EXPECT_GE(sidebar->rowOf(QStringLiteral("project:Bravo")), 0);
@@ -305,22 +305,22 @@ TEST_F(SidebarActionsTest, RenameSavesTrimmedNamesAndIgnoresBlankOnes)
 TEST_F(SidebarActionsTest, ConfirmationsDeleteAProjectAndTrashAMeeting)
 {
     sidebar->askToDeleteProject(QStringLiteral("Acme"));
-    EXPECT_EQ(view->folderToDelete(), QStringLiteral("Acme"));
+    EXPECT_EQ(view->sheets()->folderToDelete(), QStringLiteral("Acme"));
     sidebar->confirmDeleteProject();
     settle();
-    EXPECT_TRUE(view->folderToDelete().isEmpty());
+    EXPECT_TRUE(view->sheets()->folderToDelete().isEmpty());
     EXPECT_FALSE(store->folders().contains(QStringLiteral("Acme")));
     // Its meeting stays, among those outside any project.
     const int header = sidebar->rowOf(QStringLiteral("root"));
     EXPECT_GT(sidebar->rowOf(QStringLiteral("meeting:") + kInAcme), header);
 
-    view->openMeeting(kLoose);
+    view->routing()->openMeeting(kLoose);
     sidebar->askToTrash(kLoose);
-    ASSERT_TRUE(view->hasPendingDelete());
+    ASSERT_TRUE(view->sheets()->hasPendingDelete());
     sidebar->confirmTrash();
     settle();
-    EXPECT_FALSE(view->hasPendingDelete());
-    EXPECT_EQ(view->sel(), Selection());
+    EXPECT_FALSE(view->sheets()->hasPendingDelete());
+    EXPECT_EQ(view->routing()->sel(), Selection());
     EXPECT_EQ(sidebar->rowOf(QStringLiteral("meeting:") + kLoose), -1);
     EXPECT_EQ(role(QStringLiteral("section:trash"), SidebarModel::CountRole).toInt(), 1);
 }
@@ -343,9 +343,9 @@ TEST_F(SidebarActionsTest, DisablingALinkWithdrawsItOnlyWhenTheServiceAgrees)
     server.enqueue(HttpTestServer::Reply::json(R"({"error":"no"})", 500));
     const QByteArray before = metaOf(kPublished);
     sidebar->askToDisableShare(kPublished);
-    ASSERT_TRUE(view->hasShareToDisable());
+    ASSERT_TRUE(view->sheets()->hasShareToDisable());
     sidebar->confirmDisableShare();
-    EXPECT_FALSE(view->hasShareToDisable());
+    EXPECT_FALSE(view->sheets()->hasShareToDisable());
     ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
     EXPECT_TRUE(waitUntil([&] {
         settle();

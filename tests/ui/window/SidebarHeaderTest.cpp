@@ -149,22 +149,22 @@ TEST_F(SidebarHeaderTest, PillLeadsToTheRecordedMeetingAndButtonsSetTheWindowsFi
 {
     startRecording(QStringLiteral("2026-03-02_09-00-00"));
     header.openLiveMeeting();
-    EXPECT_EQ(view->sel(), Selection::meeting(QStringLiteral("2026-03-02_09-00-00")));
+    EXPECT_EQ(view->routing()->sel(), Selection::meeting(QStringLiteral("2026-03-02_09-00-00")));
     model->setActiveMeetingID({});
     header.openLiveMeeting();
-    EXPECT_EQ(view->sel(), Selection::section(Selection::Kind::home));
+    EXPECT_EQ(view->routing()->sel(), Selection::section(Selection::Kind::home));
 
-    view->setNewNoteTitle(QStringLiteral("vecchio"));
-    view->setNewNoteFolder(QStringLiteral("Acme"));
+    view->sheets()->setNewNoteTitle(QStringLiteral("vecchio"));
+    view->sheets()->setNewNoteFolder(QStringLiteral("Acme"));
     header.newNote();
-    EXPECT_TRUE(view->showNewNote());
-    EXPECT_TRUE(view->newNoteTitle().isEmpty());
-    EXPECT_TRUE(view->newNoteFolder().isEmpty());
+    EXPECT_TRUE(view->sheets()->showNewNote());
+    EXPECT_TRUE(view->sheets()->newNoteTitle().isEmpty());
+    EXPECT_TRUE(view->sheets()->newNoteFolder().isEmpty());
 
-    view->setNewFolderName(QStringLiteral("vecchio"));
+    view->sheets()->setNewFolderName(QStringLiteral("vecchio"));
     header.newProject();
-    EXPECT_TRUE(view->showNewFolder());
-    EXPECT_TRUE(view->newFolderName().isEmpty());
+    EXPECT_TRUE(view->sheets()->showNewFolder());
+    EXPECT_TRUE(view->sheets()->newFolderName().isEmpty());
 
     view->setSelectedIDs({QStringLiteral("x")});
     header.startSelecting();

@@ -83,7 +83,7 @@ TEST_F(SidebarModelTest, SectionsComeFirstWithTheirCountsAndTargets)
         EXPECT_EQ(role(QString::fromLatin1(s.key), Role::CountRole).toInt(), s.count);
         EXPECT_EQ(role(QString::fromLatin1(s.key), Role::FirstRole).toBool(), i == 0);
         sidebar->activate(i);
-        EXPECT_EQ(view->sel(), s.target);
+        EXPECT_EQ(view->routing()->sel(), s.target);
         EXPECT_TRUE(role(QString::fromLatin1(s.key), Role::SelectedRole).toBool());
     }
     EXPECT_EQ(sidebar->rows().at(9).key, QStringLiteral("divider"));
@@ -198,7 +198,7 @@ TEST_F(SidebarModelTest, ProjectTreeFlattensAndShowsFiveOfManyProjects)
     view->setShowAllFolders(false);
     view->setExpandedFolders({QStringLiteral("P0"), QStringLiteral("P2"), QStringLiteral("P6")});
     reload();
-    view->openMeeting(day(5));
+    view->routing()->openMeeting(day(5));
     EXPECT_EQ(tree(),
         QStringList({QStringLiteral("project:P0"),
             QStringLiteral("meeting:") + day(2),
@@ -779,10 +779,10 @@ TEST_F(SidebarModelTest, RowStateFollowsTheWindowsPointerAndDragFields)
     EXPECT_TRUE(role(QStringLiteral("meeting:") + day(1), Role::SelectedRole).toBool());
     sidebar->activate(row);
     EXPECT_FALSE(role(QStringLiteral("meeting:") + day(1), Role::TickedRole).toBool());
-    EXPECT_EQ(view->sel(), Selection());
+    EXPECT_EQ(view->routing()->sel(), Selection());
     view->setSelecting(false);
     sidebar->activate(row);
-    EXPECT_EQ(view->sel(), Selection::meeting(day(1)));
+    EXPECT_EQ(view->routing()->sel(), Selection::meeting(day(1)));
 }
 
 } // namespace

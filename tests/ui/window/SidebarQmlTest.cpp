@@ -177,7 +177,7 @@ TEST_F(SidebarQmlTest, ThePillShowsWhileASessionRunsAndLeadsToItsMeeting)
     EXPECT_TRUE(waitUntil([&] { return named("sidebarList")->mapToScene(QPointF(0, 0)).y() > listTop; }));
 
     QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre(pill));
-    EXPECT_EQ(window->sel(), Selection::meeting(kInAcme));
+    EXPECT_EQ(window->routing()->sel(), Selection::meeting(kInAcme));
 
     endSession();
     EXPECT_TRUE(waitUntil([&] { return !pill->isVisible(); }));
@@ -204,7 +204,7 @@ TEST_F(SidebarQmlTest, TheKeyboardRingFollowsTheRowChosen)
     list->forceActiveFocus();
     EXPECT_TRUE(waitUntil([&] { return ringed() == QStringLiteral("Azioni"); })) << ringed().toStdString();
 
-    window->openMeeting(kLoose);
+    window->routing()->openMeeting(kLoose);
     EXPECT_TRUE(waitUntil([&] { return ringed() == QStringLiteral("Senza progetto"); })) << ringed().toStdString();
     int ringedRows = 0;
     for (QQuickItem *item : itemsNamed(m_view->rootObject(), QStringLiteral("sectionRow")))

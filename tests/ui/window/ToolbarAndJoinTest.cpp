@@ -36,15 +36,15 @@ TEST_F(ToolbarTest, BackAndHomeAreEnabledByTheHistoryAndTheSelection)
 {
     EXPECT_FALSE(toolbar.backEnabled()); // right after launch
     EXPECT_FALSE(toolbar.homeEnabled()); // on the home page
-    view->openSection(Selection::Kind::actions);
+    view->routing()->openSection(Selection::Kind::actions);
     EXPECT_TRUE(toolbar.backEnabled());
     EXPECT_TRUE(toolbar.homeEnabled());
     toolbar.home();
-    EXPECT_EQ(view->sel(), Selection());
+    EXPECT_EQ(view->routing()->sel(), Selection());
     toolbar.back();
-    EXPECT_EQ(view->sel(), Selection::section(Selection::Kind::actions));
+    EXPECT_EQ(view->routing()->sel(), Selection::section(Selection::Kind::actions));
     toolbar.back();
-    EXPECT_EQ(view->sel(), Selection());
+    EXPECT_EQ(view->routing()->sel(), Selection());
     EXPECT_FALSE(toolbar.backEnabled());
 }
 
@@ -78,9 +78,9 @@ TEST_F(ToolbarTest, TheSyncIndicatorAndTheRefreshTipFollowTheSyncStatus)
         EXPECT_EQ(toolbar.syncHelp(), test.help);
     }
     toolbar.openSyncSettings();
-    EXPECT_EQ(view->settingsSheet(), QStringLiteral("sync"));
+    EXPECT_EQ(view->sheets()->settingsSheet(), QStringLiteral("sync"));
     toolbar.openSettings();
-    EXPECT_EQ(view->settingsSheet(), QStringLiteral("profilo"));
+    EXPECT_EQ(view->sheets()->settingsSheet(), QStringLiteral("profilo"));
 }
 
 TEST_F(ToolbarTest, TheToolbarShowsTheEnginesStateAndRefreshAndActivationAskForAPass)
@@ -107,13 +107,13 @@ TEST_F(ToolbarTest, TheToolbarShowsTheEnginesStateAndRefreshAndActivationAskForA
     // With sync switched off nothing is asked of the engine; switched on, each refresh and each
     // activation asks for a pass, which starts the engine that is not running.
     toolbar.refresh();
-    view->becameActive();
+    view->commands()->becameActive();
     EXPECT_EQ(lines, QStringList());
     Defaults::shared().set(u"syncEnabled"_qs, true);
     const QString asked = QStringLiteral("«Aggiorna» premuto ma il motore non è pronto: lo avvio");
     toolbar.refresh();
     EXPECT_EQ(lines.count(asked), 1);
-    view->becameActive();
+    view->commands()->becameActive();
     EXPECT_EQ(lines.count(asked), 2);
 
     view->setSyncEngine(nullptr);
@@ -128,16 +128,16 @@ TEST_F(ToolbarTest, ImportIsOffForTheWholeSessionAndWhileANoteIsMade)
     startRecording(QStringLiteral("2026-03-02_15-30-00"));
     EXPECT_FALSE(toolbar.importEnabled());
     toolbar.importFromFile();
-    EXPECT_FALSE(view->showAudioImporter());
-    EXPECT_TRUE(toolbar.homeEnabled() || view->sel() == Selection());
+    EXPECT_FALSE(view->sheets()->showAudioImporter());
+    EXPECT_TRUE(toolbar.homeEnabled() || view->routing()->sel() == Selection());
     stopRecording(); // the live session goes on
     EXPECT_FALSE(toolbar.importEnabled());
     endSession();
     EXPECT_TRUE(toolbar.importEnabled());
     toolbar.importFromFile();
-    EXPECT_TRUE(view->showAudioImporter());
+    EXPECT_TRUE(view->sheets()->showAudioImporter());
     toolbar.importFromLink();
-    EXPECT_TRUE(view->showLinkImport());
+    EXPECT_TRUE(view->sheets()->showLinkImport());
 }
 
 TEST_F(ToolbarTest, TheSettingsButtonWarnsWithoutAProvider)

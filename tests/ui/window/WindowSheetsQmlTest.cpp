@@ -22,7 +22,7 @@
 
 namespace {
 
-using Presentation = ContentViewModel::Presentation;
+using Presentation = ContentSheets::Presentation;
 
 // The window's sheets and the selection bar offscreen, over the shared store and a real recorder.
 class WindowSheetsQmlTest : public QmlTest<WindowFixture>
@@ -75,22 +75,22 @@ TEST_F(WindowSheetsQmlTest, EverySheetAndAlertOpensAndEscapeClosesIt)
     ASSERT_TRUE(view);
     const QString meeting = QStringLiteral("2026-03-01_10-00-00");
     const QList<Sheet> sheets{
-        {"newFolderSheet", [](auto &v, auto &) { v.setShowNewFolder(true); }},
-        {"newNoteSheet", [](auto &v, auto &) { v.setShowNewNote(true); }},
-        {"linkImportSheet", [](auto &v, auto &) { v.setShowLinkImport(true); }},
+        {"newFolderSheet", [](auto &v, auto &) { v.sheets()->setShowNewFolder(true); }},
+        {"newNoteSheet", [](auto &v, auto &) { v.sheets()->setShowNewNote(true); }},
+        {"linkImportSheet", [](auto &v, auto &) { v.sheets()->setShowLinkImport(true); }},
         {"importErrorAlert", [](auto &, auto &r) { r.setImportError(QStringLiteral("Formato non supportato")); }},
         {"recoverErrorAlert", [](auto &, auto &r) { r.setRecoverError(QStringLiteral("Audio non trovato")); }},
         {"noteErrorAlert", [](auto &, auto &r) { r.setNoteError(QStringLiteral("Disco pieno")); }},
-        {"renameSheet", [&](auto &v, auto &) { v.renameMeeting(meeting); }},
-        {"deleteProjectDialog", [](auto &v, auto &) { v.setFolderToDelete(QStringLiteral("Acme")); }},
-        {"disableShareDialog", [&](auto &v, auto &) { v.askToDisableShare(meeting); }},
-        {"trashDialog", [&](auto &v, auto &) { v.askToDelete(meeting); }},
+        {"renameSheet", [&](auto &v, auto &) { v.sheets()->renameMeeting(meeting); }},
+        {"deleteProjectDialog", [](auto &v, auto &) { v.sheets()->setFolderToDelete(QStringLiteral("Acme")); }},
+        {"disableShareDialog", [&](auto &v, auto &) { v.sheets()->askToDisableShare(meeting); }},
+        {"trashDialog", [&](auto &v, auto &) { v.sheets()->askToDelete(meeting); }},
         {"trashSelectedDialog",
             [&](auto &v, auto &) {
                 v.setSelectedIDs({meeting});
-                v.setConfirmTrashSelected(true);
+                v.sheets()->setConfirmTrashSelected(true);
             }},
-        {"interruptedAlert", [](auto &v, auto &) { v.setRecoverable({QStringLiteral("/nowhere/x")}); }},
+        {"interruptedAlert", [](auto &v, auto &) { v.sheets()->setRecoverable({QStringLiteral("/nowhere/x")}); }},
     };
     for (const Sheet &sheet : sheets) {
         SCOPED_TRACE(sheet.popup);
@@ -99,7 +99,7 @@ TEST_F(WindowSheetsQmlTest, EverySheetAndAlertOpensAndEscapeClosesIt)
         ASSERT_TRUE(waitUntil([&] { return opened(sheet.popup); }));
         press(m_view.get(), Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !popup(sheet.popup)->property("visible").toBool(); }));
-        EXPECT_EQ(view->presentation(), Presentation::none);
+        EXPECT_EQ(view->sheets()->presentation(), Presentation::none);
     }
     EXPECT_EQ(popup("trashSelectedDialog")->property("title").toString(),
         QStringLiteral("Spostare 1 nota nel cestino?"));
@@ -116,9 +116,9 @@ TEST_F(WindowSheetsQmlTest, EverySheetAndAlertOpensAndEscapeClosesIt)
     EXPECT_TRUE(waitUntil([&] { return model->importError().isEmpty(); }));
     // The guide and the news are windows of their own: the guide first, the news after it, and
     // no empty sheet on the window's overlay meanwhile.
-    view->setShowOnboarding(true);
-    view->setShowWhatsNew(true);
-    ASSERT_TRUE(waitUntil([&] { return view->presentation() == Presentation::onboarding; }));
+    view->sheets()->setShowOnboarding(true);
+    view->sheets()->setShowWhatsNew(true);
+    ASSERT_TRUE(waitUntil([&] { return view->sheets()->presentation() == Presentation::onboarding; }));
     auto windowNamed = [](const char *name) -> QWindow * {
         for (QWindow *window : QGuiApplication::allWindows())
             if (window->objectName() == QLatin1String(name))
@@ -138,11 +138,11 @@ TEST_F(WindowSheetsQmlTest, EverySheetAndAlertOpensAndEscapeClosesIt)
         }
     }
     EXPECT_GT(dialogs, 10);
-    view->dismiss(Presentation::onboarding);
+    view->sheets()->dismiss(Presentation::onboarding);
     ASSERT_TRUE(waitUntil([&] { return news->isVisible() && !guide->isVisible(); }));
-    view->dismiss(Presentation::whatsNew);
+    view->sheets()->dismiss(Presentation::whatsNew);
     ASSERT_TRUE(waitUntil([&] { return !news->isVisible(); }));
-    EXPECT_EQ(view->presentation(), Presentation::none);
+    EXPECT_EQ(view->sheets()->presentation(), Presentation::none);
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 
@@ -151,21 +151,21 @@ TEST_F(WindowSheetsQmlTest, OneReturnMakesOneProjectAndABadLinkReachesTheRecorde
     ContentViewModel *view = show();
     ASSERT_TRUE(view);
     const qsizetype before = MeetingStore::shared().folders().size();
-    view->setNewFolderName({});
-    view->setShowNewFolder(true);
+    view->sheets()->setNewFolderName({});
+    view->sheets()->setShowNewFolder(true);
     ASSERT_TRUE(waitUntil([&] { return opened("newFolderSheet"); }));
     QQuickItem *field = inWindow("newFolderField");
     ASSERT_TRUE(field);
     ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
     type(m_view.get(), QStringLiteral("Caffe Aurora"));
     press(m_view.get(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return !view->showNewFolder(); }));
+    ASSERT_TRUE(waitUntil([&] { return !view->sheets()->showNewFolder(); }));
     EXPECT_EQ(MeetingStore::shared().folders().size(), before + 1);
     EXPECT_TRUE(MeetingStore::shared().folders().contains(QStringLiteral("Caffe Aurora")));
 
     QStringList statuses;
     QObject::connect(model, &RecorderModel::statusChanged, model, [&] { statuses.append(model->status()); });
-    view->setShowLinkImport(true);
+    view->sheets()->setShowLinkImport(true);
     ASSERT_TRUE(waitUntil([&] { return opened("linkImportSheet"); }));
     QQuickItem *link = inWindow("linkImportField");
     ASSERT_TRUE(waitUntil([&] { return link->hasActiveFocus(); }));
@@ -173,7 +173,7 @@ TEST_F(WindowSheetsQmlTest, OneReturnMakesOneProjectAndABadLinkReachesTheRecorde
     press(m_view.get(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !statuses.isEmpty(); }));
     EXPECT_TRUE(model->status().startsWith(QStringLiteral("⚠️"))) << model->status().toStdString();
-    EXPECT_TRUE(view->linkToImport().isEmpty());
+    EXPECT_TRUE(view->sheets()->linkToImport().isEmpty());
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
 }
 
@@ -188,11 +188,11 @@ TEST_F(WindowSheetsQmlTest, TheLinkSheetShowsARunningDownloadAndItsButtonStopsIt
     MediaLink::Options options;
     options.root = tempPath(QStringLiteral("downloads"));
     model->setLinkOptions(options);
-    view->setLinkToImport(drip.url(QStringLiteral("/call.mp3")).toString());
-    view->startLinkImport();
-    ASSERT_TRUE(waitUntil([&] { return view->linkDownloading(); }));
+    view->sheets()->setLinkToImport(drip.url(QStringLiteral("/call.mp3")).toString());
+    view->commands()->startLinkImport();
+    ASSERT_TRUE(waitUntil([&] { return view->sheets()->linkDownloading(); }));
 
-    view->setShowLinkImport(true);
+    view->sheets()->setShowLinkImport(true);
     ASSERT_TRUE(waitUntil([&] { return opened("linkImportSheet"); }));
     QQuickItem *confirm = nullptr;
     for (QQuickItem *button : itemsNamed(m_view->contentItem(), QStringLiteral("confirmButton")))
@@ -207,7 +207,7 @@ TEST_F(WindowSheetsQmlTest, TheLinkSheetShowsARunningDownloadAndItsButtonStopsIt
     EXPECT_TRUE(status->property("text").toString().startsWith(QStringLiteral("Scarico il file…")));
 
     click(confirm);
-    ASSERT_TRUE(waitUntil([&] { return !view->linkDownloading() && !model->isLiveSession(); }));
+    ASSERT_TRUE(waitUntil([&] { return !view->sheets()->linkDownloading() && !model->isLiveSession(); }));
     EXPECT_TRUE(opened("linkImportSheet"));
     EXPECT_EQ(status->property("text").toString(), QStringLiteral("Download annullato."));
     EXPECT_EQ(confirm->property("text").toString(), QStringLiteral("Importa"));
@@ -247,7 +247,7 @@ TEST_F(WindowSheetsQmlTest, TheSelectionBarTicksRowsSelectsAllAndEnds)
         << view->selectedIDs().join(u' ').toStdString();
     EXPECT_EQ(inWindow("selectedCount")->property("text").toString(), QStringLiteral("3 selezionate"));
     EXPECT_TRUE(inWindow("exportButton")->isEnabled());
-    EXPECT_EQ(view->sel(), Selection()); // ticked, not opened
+    EXPECT_EQ(view->routing()->sel(), Selection()); // ticked, not opened
 
     press(m_view.get(), Qt::Key_A, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return view->selectionBar()->allSelected(); }));

@@ -14,7 +14,7 @@
 
 namespace {
 
-using Presentation = ContentViewModel::Presentation;
+using Presentation = ContentSheets::Presentation;
 
 const QString kLoose = QStringLiteral("2026-03-01_10-00-00");
 
@@ -54,16 +54,16 @@ protected:
 struct Row {
     const char *name;
     Presentation presentation;
-    std::function<void(ContentViewModel &, RecorderModel &)> raise;
-    std::function<bool(ContentViewModel &, RecorderModel &)> reset;
+    std::function<void(ContentSheets &, RecorderModel &)> raise;
+    std::function<bool(ContentSheets &, RecorderModel &)> reset;
 };
 
 TEST_F(WindowSheetsTest, EachPresentationShowsWhileItsFieldSaysSoAndClosingResetsIt)
 {
-    view->setHosted(Presentation::settings, true);
-    view->setHosted(Presentation::feedback, true);
-    view->setHosted(Presentation::whatsNew, true);
-    view->setHosted(Presentation::onboarding, true);
+    view->sheets()->setHosted(Presentation::settings, true);
+    view->sheets()->setHosted(Presentation::feedback, true);
+    view->sheets()->setHosted(Presentation::whatsNew, true);
+    view->sheets()->setHosted(Presentation::onboarding, true);
     const QList<Row> rows{
         {"settings",
             Presentation::settings,
@@ -147,15 +147,15 @@ TEST_F(WindowSheetsTest, EachPresentationShowsWhileItsFieldSaysSoAndClosingReset
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(view->presentation(), Presentation::none);
-        row.raise(*view, *model);
-        EXPECT_EQ(view->presentation(), row.presentation);
-        EXPECT_EQ(view->presentationName(), QString::fromLatin1(row.name));
+        EXPECT_EQ(view->sheets()->presentation(), Presentation::none);
+        row.raise(*view->sheets(), *model);
+        EXPECT_EQ(view->sheets()->presentation(), row.presentation);
+        EXPECT_EQ(view->sheets()->presentationName(), QString::fromLatin1(row.name));
         // Closed by the system (Escape, the window's close) or by its own cancel button: the
         // view hands it back by name either way.
-        view->dismissNamed(QString::fromLatin1(row.name));
-        EXPECT_TRUE(row.reset(*view, *model));
-        EXPECT_EQ(view->presentation(), Presentation::none);
+        view->sheets()->dismissNamed(QString::fromLatin1(row.name));
+        EXPECT_TRUE(row.reset(*view->sheets(), *model));
+        EXPECT_EQ(view->sheets()->presentation(), Presentation::none);
     }
     EXPECT_EQ(Defaults::shared().string(QStringLiteral("lastSeenVersion")), AppVersion::current());
 }
@@ -163,28 +163,28 @@ TEST_F(WindowSheetsTest, EachPresentationShowsWhileItsFieldSaysSoAndClosingReset
 TEST_F(WindowSheetsTest, OneShowsAtATimeAndTheOthersWaitInTableOrder)
 {
     // Not hosted: the onboarding and the settings wait for a view and never block the others.
-    view->setShowOnboarding(true);
-    view->setSettingsSheet(QStringLiteral("profilo"));
-    EXPECT_EQ(view->presentation(), Presentation::none);
+    view->sheets()->setShowOnboarding(true);
+    view->sheets()->setSettingsSheet(QStringLiteral("profilo"));
+    EXPECT_EQ(view->sheets()->presentation(), Presentation::none);
 
-    QSignalSpy changes(view.get(), &ContentViewModel::presentationChanged);
-    view->setRecoverable({root + QStringLiteral("/x")});
-    EXPECT_EQ(view->presentation(), Presentation::interrupted);
+    QSignalSpy changes(view->sheets(), &ContentSheets::presentationChanged);
+    view->sheets()->setRecoverable({root + QStringLiteral("/x")});
+    EXPECT_EQ(view->sheets()->presentation(), Presentation::interrupted);
     // An earlier one wanted later does not push the one showing aside.
     model->setImportError(QStringLiteral("Formato non supportato"));
-    view->setShowNewFolder(true);
-    EXPECT_EQ(view->presentation(), Presentation::interrupted);
-    view->dismiss(Presentation::interrupted);
-    EXPECT_EQ(view->presentation(), Presentation::newFolder);
+    view->sheets()->setShowNewFolder(true);
+    EXPECT_EQ(view->sheets()->presentation(), Presentation::interrupted);
+    view->sheets()->dismiss(Presentation::interrupted);
+    EXPECT_EQ(view->sheets()->presentation(), Presentation::newFolder);
     // The recorder clears its own error: the next one waits for nothing.
     model->setImportError({});
-    view->dismiss(Presentation::newFolder);
-    EXPECT_EQ(view->presentation(), Presentation::none);
+    view->sheets()->dismiss(Presentation::newFolder);
+    EXPECT_EQ(view->sheets()->presentation(), Presentation::none);
     EXPECT_EQ(changes.count(), 3);
 
     // A host arrives: the onboarding queued at start shows now.
-    view->setHosted(Presentation::onboarding, true);
-    EXPECT_EQ(view->presentation(), Presentation::onboarding);
+    view->sheets()->setHosted(Presentation::onboarding, true);
+    EXPECT_EQ(view->sheets()->presentation(), Presentation::onboarding);
 }
 
 TEST_F(WindowSheetsTest, NewProjectsTakeTrimmedNamesAndBlankOnesDoNothing)
@@ -203,21 +203,21 @@ TEST_F(WindowSheetsTest, NewProjectsTakeTrimmedNamesAndBlankOnesDoNothing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         const QStringList before = store->folders();
-        view->setShowNewFolder(true);
-        view->setNewFolderName(QString::fromUtf8(c.typed));
-        const bool blank = !ContentViewModel::canConfirm(view->newFolderName());
-        view->createFolder();
+        view->sheets()->setShowNewFolder(true);
+        view->sheets()->setNewFolderName(QString::fromUtf8(c.typed));
+        const bool blank = !ContentSheets::canConfirm(view->sheets()->newFolderName());
+        view->commands()->createFolder();
         if (c.made) {
             EXPECT_EQ(store->folders(), before + QStringList{*c.made});
-            EXPECT_FALSE(view->showNewFolder());
+            EXPECT_FALSE(view->sheets()->showNewFolder());
         } else {
             EXPECT_EQ(store->folders(), before);
             // Blank input leaves the sheet open; a refused name closes it.
-            EXPECT_EQ(view->showNewFolder(), blank || QString::fromUtf8(c.typed).trimmed().isEmpty());
+            EXPECT_EQ(view->sheets()->showNewFolder(), blank || QString::fromUtf8(c.typed).trimmed().isEmpty());
         }
-        view->setShowNewFolder(false);
+        view->sheets()->setShowNewFolder(false);
     }
-    EXPECT_EQ(view->sel(), Selection()); // nothing else changes
+    EXPECT_EQ(view->routing()->sel(), Selection()); // nothing else changes
 }
 
 TEST_F(WindowSheetsTest, NewNotesAreOpenedInTheirProjectWithOneReload)
@@ -240,19 +240,19 @@ TEST_F(WindowSheetsTest, NewNotesAreOpenedInTheirProjectWithOneReload)
         SCOPED_TRACE(c.title);
         reloads.clear();
         const QStringList before = ids();
-        view->setShowNewNote(true);
-        view->setNewNoteTitle(QString::fromUtf8(c.title));
-        view->setNewNoteFolder(c.project);
-        EXPECT_EQ(view->createNote(), c.made);
-        EXPECT_EQ(view->showNewNote(), !c.made);
+        view->sheets()->setShowNewNote(true);
+        view->sheets()->setNewNoteTitle(QString::fromUtf8(c.title));
+        view->sheets()->setNewNoteFolder(c.project);
+        EXPECT_EQ(view->commands()->createNote(), c.made);
+        EXPECT_EQ(view->sheets()->showNewNote(), !c.made);
         if (!c.made) {
             EXPECT_EQ(ids(), before);
             EXPECT_EQ(reloads.count(), 0);
             continue;
         }
         EXPECT_EQ(reloads.count(), 1);
-        ASSERT_TRUE(view->sel().isMeeting());
-        const QString id = view->sel().payload();
+        ASSERT_TRUE(view->routing()->sel().isMeeting());
+        const QString id = view->routing()->sel().payload();
         EXPECT_FALSE(before.contains(id));
         const QJsonObject meta = metaOf(id);
         EXPECT_EQ(meta.value(QStringLiteral("title")).toString(), QString::fromUtf8(c.title).trimmed());
@@ -261,7 +261,7 @@ TEST_F(WindowSheetsTest, NewNotesAreOpenedInTheirProjectWithOneReload)
         if (!c.project.isEmpty()) {
             EXPECT_EQ(projectOf(id), c.project);
         }
-        EXPECT_EQ(view->page(), ContentViewModel::Page::meeting);
+        EXPECT_EQ(view->routing()->page(), ContentRouting::Page::meeting);
     }
 }
 
@@ -270,33 +270,33 @@ TEST_F(WindowSheetsTest, ANoteThatCannotBeMadeKeepsTheSheetAndItsTitle)
     // A file where the storage root's folders go: nothing can be made under it.
     ASSERT_TRUE(QDir(root).removeRecursively());
     writeFile(root, "not a folder");
-    view->openSection(Selection::Kind::actions);
-    view->setShowNewNote(true);
-    view->setNewNoteTitle(QStringLiteral("Rinnovo"));
-    EXPECT_FALSE(view->createNote());
-    EXPECT_TRUE(view->showNewNote());
-    EXPECT_EQ(view->newNoteTitle(), QStringLiteral("Rinnovo"));
-    EXPECT_EQ(view->sel(), Selection::section(Selection::Kind::actions));
+    view->routing()->openSection(Selection::Kind::actions);
+    view->sheets()->setShowNewNote(true);
+    view->sheets()->setNewNoteTitle(QStringLiteral("Rinnovo"));
+    EXPECT_FALSE(view->commands()->createNote());
+    EXPECT_TRUE(view->sheets()->showNewNote());
+    EXPECT_EQ(view->sheets()->newNoteTitle(), QStringLiteral("Rinnovo"));
+    EXPECT_EQ(view->routing()->sel(), Selection::section(Selection::Kind::actions));
 }
 
 TEST_F(WindowSheetsTest, ALinkIsKeptOnCancelAndEmptiedOnceItsImportStarts)
 {
     QStringList statuses;
     QObject::connect(model, &RecorderModel::statusChanged, model, [&] { statuses.append(model->status()); });
-    view->setShowLinkImport(true);
-    view->setLinkToImport(QStringLiteral("  \n"));
-    view->startLinkImport();
-    EXPECT_TRUE(view->showLinkImport()); // blank: nothing reaches the recorder
-    view->setLinkToImport(QStringLiteral(" non è un indirizzo \n"));
-    view->dismiss(Presentation::linkImport);
-    EXPECT_FALSE(view->showLinkImport());
-    EXPECT_EQ(view->linkToImport(), QStringLiteral(" non è un indirizzo \n"));
+    view->sheets()->setShowLinkImport(true);
+    view->sheets()->setLinkToImport(QStringLiteral("  \n"));
+    view->commands()->startLinkImport();
+    EXPECT_TRUE(view->sheets()->showLinkImport()); // blank: nothing reaches the recorder
+    view->sheets()->setLinkToImport(QStringLiteral(" non è un indirizzo \n"));
+    view->sheets()->dismiss(Presentation::linkImport);
+    EXPECT_FALSE(view->sheets()->showLinkImport());
+    EXPECT_EQ(view->sheets()->linkToImport(), QStringLiteral(" non è un indirizzo \n"));
     EXPECT_TRUE(statuses.isEmpty());
 
-    view->setShowLinkImport(true);
-    view->startLinkImport();
-    EXPECT_FALSE(view->showLinkImport());
-    EXPECT_TRUE(view->linkToImport().isEmpty());
+    view->sheets()->setShowLinkImport(true);
+    view->commands()->startLinkImport();
+    EXPECT_FALSE(view->sheets()->showLinkImport());
+    EXPECT_TRUE(view->sheets()->linkToImport().isEmpty());
     // The recorder refuses what is no web address, on its status line.
     ASSERT_TRUE(waitUntil([&] { return !statuses.isEmpty(); }));
     EXPECT_TRUE(model->status().startsWith(QStringLiteral("⚠️"))) << model->status().toStdString();
@@ -313,33 +313,33 @@ TEST_F(WindowSheetsTest, TheLinkSheetStopsARunningDownloadAndSaysSo)
     model->setLinkOptions(options);
     const QStringList before = ids();
 
-    EXPECT_FALSE(view->linkDownloading());
-    view->cancelLinkImport(); // nothing runs: nothing to stop, nothing said
-    EXPECT_TRUE(view->linkImportNote().isEmpty());
-    view->setShowLinkImport(true);
-    view->setLinkToImport(drip.url(QStringLiteral("/call.mp3")).toString());
-    view->startLinkImport();
-    EXPECT_FALSE(view->showLinkImport());
-    ASSERT_TRUE(waitUntil([&] { return view->linkDownloading(); }));
+    EXPECT_FALSE(view->sheets()->linkDownloading());
+    view->sheets()->cancelLinkImport(); // nothing runs: nothing to stop, nothing said
+    EXPECT_TRUE(view->sheets()->linkImportNote().isEmpty());
+    view->sheets()->setShowLinkImport(true);
+    view->sheets()->setLinkToImport(drip.url(QStringLiteral("/call.mp3")).toString());
+    view->commands()->startLinkImport();
+    EXPECT_FALSE(view->sheets()->showLinkImport());
+    ASSERT_TRUE(waitUntil([&] { return view->sheets()->linkDownloading(); }));
     ASSERT_TRUE(waitUntil([&] { return drip.written() > 0; }));
 
-    view->setShowLinkImport(true);
-    EXPECT_TRUE(view->linkImportNote().startsWith(QStringLiteral("Scarico il file…")))
-        << view->linkImportNote().toStdString();
-    view->cancelLinkImport();
-    ASSERT_TRUE(waitUntil([&] { return !view->linkDownloading() && !model->isLiveSession(); }));
-    EXPECT_TRUE(view->showLinkImport());
-    EXPECT_EQ(view->linkImportNote(), QStringLiteral("Download annullato."));
+    view->sheets()->setShowLinkImport(true);
+    EXPECT_TRUE(view->sheets()->linkImportNote().startsWith(QStringLiteral("Scarico il file…")))
+        << view->sheets()->linkImportNote().toStdString();
+    view->sheets()->cancelLinkImport();
+    ASSERT_TRUE(waitUntil([&] { return !view->sheets()->linkDownloading() && !model->isLiveSession(); }));
+    EXPECT_TRUE(view->sheets()->showLinkImport());
+    EXPECT_EQ(view->sheets()->linkImportNote(), QStringLiteral("Download annullato."));
     EXPECT_TRUE(model->importError().isEmpty());
-    EXPECT_EQ(view->presentation(), Presentation::linkImport);
+    EXPECT_EQ(view->sheets()->presentation(), Presentation::linkImport);
     EXPECT_TRUE(QDir(options.root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     reload();
     EXPECT_EQ(ids(), before);
 
     // Told once: the sheet opened again says nothing of it.
-    view->dismiss(Presentation::linkImport);
-    view->setShowLinkImport(true);
-    EXPECT_TRUE(view->linkImportNote().isEmpty());
+    view->sheets()->dismiss(Presentation::linkImport);
+    view->sheets()->setShowLinkImport(true);
+    EXPECT_TRUE(view->sheets()->linkImportNote().isEmpty());
 }
 
 TEST_F(WindowSheetsTest, CompletingInterruptedRecordingsRunsThemInOrderAndOffersWhatFailed)
@@ -356,18 +356,18 @@ TEST_F(WindowSheetsTest, CompletingInterruptedRecordingsRunsThemInOrderAndOffers
         const QString folder = QFileInfo(model->lastOutput()).path();
         writeFile(folder + QStringLiteral("/transcript.txt"), "[00:00] ciao");
         events.append(QFileInfo(folder).fileName());
-        heldThroughout.append(view->recovering());
+        heldThroughout.append(view->sheets()->recovering());
     });
     QObject::connect(model, &RecorderModel::recoverErrorChanged, model, [&] {
         if (!model->recoverError().isEmpty()) {
             events.append(QStringLiteral("failed"));
-            heldThroughout.append(view->recovering());
+            heldThroughout.append(view->sheets()->recovering());
         }
     });
 
-    view->refreshInterrupted();
-    ASSERT_TRUE(waitUntil([&] { return view->recoverable().size() == 3; }));
-    const QStringList offered = view->recoverable();
+    view->sheets()->refreshInterrupted();
+    ASSERT_TRUE(waitUntil([&] { return view->sheets()->recoverable().size() == 3; }));
+    const QStringList offered = view->sheets()->recoverable();
     QStringList sorted = offered;
     sorted.sort();
     EXPECT_EQ(sorted, (QStringList{a, b, c}));
@@ -375,42 +375,42 @@ TEST_F(WindowSheetsTest, CompletingInterruptedRecordingsRunsThemInOrderAndOffers
     QStringList expected;
     for (const QString &folder : offered)
         expected.append(folder == b ? QStringLiteral("failed") : QFileInfo(folder).fileName());
-    view->completeInterrupted();
-    EXPECT_TRUE(view->recoverable().isEmpty());
+    view->sheets()->completeInterrupted();
+    EXPECT_TRUE(view->sheets()->recoverable().isEmpty());
     // Recoveries that end at once may finish inside the call: the hold is checked at each one.
-    ASSERT_TRUE(waitUntil([&] { return !view->recovering(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil([&] { return !view->sheets()->recovering(); }, std::chrono::seconds(30)));
     EXPECT_EQ(events, expected);
     EXPECT_EQ(heldThroughout, (QList<bool>{true, true, true}));
     // The check after: only the failed folder is left to offer.
-    ASSERT_TRUE(waitUntil([&] { return !view->recoverable().isEmpty(); }));
-    EXPECT_EQ(view->recoverable(), QStringList{b});
+    ASSERT_TRUE(waitUntil([&] { return !view->sheets()->recoverable().isEmpty(); }));
+    EXPECT_EQ(view->sheets()->recoverable(), QStringList{b});
 
     // It fails again, last this time: while its alert shows nothing is offered; closing it offers it.
-    view->completeInterrupted();
-    ASSERT_TRUE(waitUntil([&] { return !view->recovering(); }, std::chrono::seconds(30)));
+    view->sheets()->completeInterrupted();
+    ASSERT_TRUE(waitUntil([&] { return !view->sheets()->recovering(); }, std::chrono::seconds(30)));
     EXPECT_FALSE(model->recoverError().isEmpty());
-    EXPECT_EQ(view->presentation(), Presentation::recoverError);
+    EXPECT_EQ(view->sheets()->presentation(), Presentation::recoverError);
     settle();
-    EXPECT_TRUE(view->recoverable().isEmpty());
-    view->dismiss(Presentation::recoverError);
-    ASSERT_TRUE(waitUntil([&] { return view->recoverable() == QStringList{b}; }));
-    EXPECT_EQ(view->presentation(), Presentation::interrupted);
+    EXPECT_TRUE(view->sheets()->recoverable().isEmpty());
+    view->sheets()->dismiss(Presentation::recoverError);
+    ASSERT_TRUE(waitUntil([&] { return view->sheets()->recoverable() == QStringList{b}; }));
+    EXPECT_EQ(view->sheets()->presentation(), Presentation::interrupted);
 }
 
 TEST_F(WindowSheetsTest, IgnoringInterruptedRecordingsStoresThemAndOffersNothingAgain)
 {
     const QString a = interrupted(QStringLiteral("2026-02-01_09-00-00"));
     const QString b = interrupted(QStringLiteral("2026-02-02_09-00-00"));
-    view->refreshInterrupted();
-    ASSERT_TRUE(waitUntil([&] { return view->recoverable().size() == 2; }));
+    view->sheets()->refreshInterrupted();
+    ASSERT_TRUE(waitUntil([&] { return view->sheets()->recoverable().size() == 2; }));
     // Escape is "Ignora".
-    view->dismiss(Presentation::interrupted);
-    EXPECT_TRUE(view->recoverable().isEmpty());
+    view->sheets()->dismiss(Presentation::interrupted);
+    EXPECT_TRUE(view->sheets()->recoverable().isEmpty());
     EXPECT_EQ(Defaults::shared().stringArray(QStringLiteral("ignoredInterrupted")).value_or(QStringList()),
         (QStringList{QStringLiteral("2026-02-01_09-00-00"), QStringLiteral("2026-02-02_09-00-00")}));
-    view->refreshInterrupted();
+    view->sheets()->refreshInterrupted();
     settle();
-    EXPECT_TRUE(view->recoverable().isEmpty());
+    EXPECT_TRUE(view->sheets()->recoverable().isEmpty());
     EXPECT_TRUE(MeetingStore::interruptedSessions().isEmpty());
     (void)a;
     (void)b;
@@ -418,15 +418,15 @@ TEST_F(WindowSheetsTest, IgnoringInterruptedRecordingsStoresThemAndOffersNothing
 
 TEST_F(WindowSheetsTest, ThePickerOffersAudioAndVideoFilesAndIgnoresAnEmptyChoice)
 {
-    const QStringList filters = ContentViewModel::audioNameFilters();
+    const QStringList filters = ContentSheets::audioNameFilters();
     ASSERT_EQ(filters.size(), 1);
     for (const char *glob : {"*.mp3", "*.wav", "*.m4a", "*.mp4", "*.mov"})
         EXPECT_TRUE(filters.first().contains(QString::fromLatin1(glob))) << glob;
     EXPECT_FALSE(filters.first().contains(QStringLiteral("*.txt")));
 
     QSignalSpy statuses(model, &RecorderModel::statusChanged);
-    view->importFile(QUrl());
-    view->importFile(QUrl(QStringLiteral("https://example.com/a.mp3")));
+    view->commands()->importFile(QUrl());
+    view->commands()->importFile(QUrl(QStringLiteral("https://example.com/a.mp3")));
     settle();
     EXPECT_EQ(statuses.count(), 0);
 }

@@ -17,6 +17,6 @@ Rectangle {
 
     Component.onCompleted: {
         contentModel.expandedFolders = contentModel.store.folders.filter(name => name !== "Fornitori")
-        contentModel.openMeeting("2026-03-14_09-30-00")
+        contentModel.routing.openMeeting("2026-03-14_09-30-00")
     }
 }

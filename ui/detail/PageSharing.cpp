@@ -1,13 +1,15 @@
-// The meeting's web copy: publishing the note (or updating the page already out), withdrawing
-// it, and the link on the clipboard.
+#include "ui/detail/PageSharing.h"
 
-#include "ui/detail/MeetingDetailViewModel.h"
-
+#include "Core/base/Defaults.h"
 #include "Core/base/Json.h"
+#include "Core/base/SettingsKeys.h"
+#include "Core/services/ShareConfig.h"
 #include "Core/services/ShareServiceHttp.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/MetaFile.h"
 #include "Core/store/NoteSharing.h"
+#include "ui/detail/MeetingPageContext.h"
+#include "ui/detail/PageNotice.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -64,13 +66,54 @@ bool forgetPublication(const QString &folder)
 
 } // namespace
 
-bool MeetingDetailViewModel::publish(const QString &markdown)
+PageSharing::PageSharing(const MeetingPageContext &context,
+    MeetingStore *store,
+    std::shared_ptr<ShareServiceHttp> share,
+    PageNotice &notice,
+    QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_store(store)
+    , m_share(std::move(share))
+    , m_notice(notice)
 {
-    if (m_working || !meeting())
+    connect(&m_context, &MeetingPageContext::meetingChanged, this, &PageSharing::publicationChanged);
+    connect(&m_context, &MeetingPageContext::meetingChanged, this, &PageSharing::sharePopoverChanged);
+}
+
+void PageSharing::appear()
+{
+    if (m_context.meeting())
+        m_shareIncludeTranscript = NoteSharing::includesTranscript(*m_context.meeting());
+}
+
+bool PageSharing::published() const
+{
+    return m_heldPublication || (m_context.meeting() && m_context.meeting()->publishedURL.has_value());
+}
+
+QString PageSharing::publishedURL() const
+{
+    if (m_heldPublication)
+        return m_heldPublication->url;
+    return m_context.meeting() ? m_context.meeting()->publishedURL.value_or(QString()) : QString();
+}
+
+void PageSharing::setWorking(bool on)
+{
+    if (on == m_working)
+        return;
+    m_working = on;
+    Q_EMIT workingChanged();
+}
+
+bool PageSharing::publish(const QString &markdown)
+{
+    if (m_working || !m_context.meeting())
         return false;
     setWorking(true);
     setShareError(std::nullopt);
-    const Meeting &meeting = *this->meeting();
+    const Meeting &meeting = *m_context.meeting();
     const std::optional<QString> transcript
         = NoteSharing::includesTranscript(meeting) ? NoteSharing::transcriptForShare(meeting, m_store) : std::nullopt;
     // A publication the page holds is newer than "meta.json": the same page is updated.
@@ -80,7 +123,7 @@ bool MeetingDetailViewModel::publish(const QString &markdown)
     return true;
 }
 
-QCoro::Task<> MeetingDetailViewModel::publishInBackground(QPointer<MeetingDetailViewModel> page,
+QCoro::Task<> PageSharing::publishInBackground(QPointer<PageSharing> sharing,
     QPointer<MeetingStore> store,
     std::shared_ptr<ShareServiceHttp> share,
     Meeting meeting,
@@ -93,8 +136,8 @@ QCoro::Task<> MeetingDetailViewModel::publishInBackground(QPointer<MeetingDetail
         = share->publish(markdown, transcript, existingId, existingKey);
     const std::expected<ShareServiceHttp::Publication, ShareService::ShareError> result = co_await std::move(request);
     if (!result) {
-        if (page)
-            page->shareFailed(result.error().message());
+        if (sharing)
+            sharing->shareFailed(result.error().message());
         co_return;
     }
     // Written even when the page has gone: without its id and key the page online could
@@ -102,41 +145,42 @@ QCoro::Task<> MeetingDetailViewModel::publishInBackground(QPointer<MeetingDetail
     const bool recorded = recordPublication(meeting.folder, *result, markdown, transcript.has_value());
     if (store)
         store->reload();
-    if (!page)
+    if (!sharing)
         co_return;
     if (!recorded) {
-        page->setHeldPublication(Publication{result->id, result->url, result->key});
-        page->shareFailed(tr("La nota è online, ma il link non è stato salvato nella cartella dell'incontro. "
-                             "Riprova: verrà aggiornata la stessa pagina."));
+        sharing->setHeldPublication(Publication{result->id, result->url, result->key});
+        sharing->shareFailed(tr("La nota è online, ma il link non è stato salvato nella cartella dell'incontro. "
+                                "Riprova: verrà aggiornata la stessa pagina."));
         co_return;
     }
-    page->setHeldPublication(std::nullopt);
+    sharing->setHeldPublication(std::nullopt);
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(result->url);
-    page->notice()->flash(tr("Pubblicata: link copiato negli appunti"));
-    page->setWorking(false);
+    sharing->m_notice.flash(tr("Pubblicata: link copiato negli appunti"));
+    sharing->setWorking(false);
 }
 
-bool MeetingDetailViewModel::unpublish()
+bool PageSharing::unpublish()
 {
     if (m_working)
         return false;
     setWorking(true);
     setShareError(std::nullopt);
-    const std::optional<QString> id = m_heldPublication ? std::optional(m_heldPublication->id)
-                                                        : (meeting() ? meeting()->publishedId : std::nullopt);
-    if (!id || !meeting()) {
+    const std::optional<QString> id = m_heldPublication
+        ? std::optional(m_heldPublication->id)
+        : (m_context.meeting() ? m_context.meeting()->publishedId : std::nullopt);
+    if (!id || !m_context.meeting()) {
         setWorking(false);
         return true;
     }
     const std::optional<QString> key
-        = m_heldPublication ? std::optional(m_heldPublication->key) : meeting()->publishedKey;
-    (void)unpublishInBackground(this, m_store, m_share, *meeting(), *id, key);
+        = m_heldPublication ? std::optional(m_heldPublication->key) : m_context.meeting()->publishedKey;
+    (void)unpublishInBackground(this, m_store, m_share, *m_context.meeting(), *id, key);
     return true;
 }
 
-QCoro::Task<> MeetingDetailViewModel::unpublishInBackground(QPointer<MeetingDetailViewModel> page,
+QCoro::Task<> PageSharing::unpublishInBackground(QPointer<PageSharing> sharing,
     QPointer<MeetingStore> store,
     std::shared_ptr<ShareServiceHttp> share,
     Meeting meeting,
@@ -146,25 +190,25 @@ QCoro::Task<> MeetingDetailViewModel::unpublishInBackground(QPointer<MeetingDeta
     QCoro::Task<std::expected<void, ShareService::ShareError>> request = share->unpublish(id, key);
     const std::expected<void, ShareService::ShareError> result = co_await std::move(request);
     if (!result) {
-        if (page)
-            page->shareFailed(result.error().message());
+        if (sharing)
+            sharing->shareFailed(result.error().message());
         co_return;
     }
     const bool forgotten = forgetPublication(meeting.folder);
     if (store)
         store->reload();
-    if (!page)
+    if (!sharing)
         co_return;
-    page->setHeldPublication(std::nullopt);
+    sharing->setHeldPublication(std::nullopt);
     if (!forgotten) {
-        page->shareFailed(
+        sharing->shareFailed(
             tr("La pagina online è stata ritirata, ma la cartella dell'incontro non è stata aggiornata."));
         co_return;
     }
-    page->setWorking(false);
+    sharing->setWorking(false);
 }
 
-void MeetingDetailViewModel::copyPublishedLink()
+void PageSharing::copyPublishedLink()
 {
     const QString url = publishedURL();
     if (url.isEmpty())
@@ -172,17 +216,17 @@ void MeetingDetailViewModel::copyPublishedLink()
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(url);
-    m_notice->flash(tr("Link copiato negli appunti"));
+    m_notice.flash(tr("Link copiato negli appunti"));
 }
 
-void MeetingDetailViewModel::shareFailed(const QString &error)
+void PageSharing::shareFailed(const QString &error)
 {
     setShareError(error);
-    m_notice->flash(error, true);
+    m_notice.flash(error, true);
     setWorking(false);
 }
 
-void MeetingDetailViewModel::setShareError(const std::optional<QString> &error)
+void PageSharing::setShareError(const std::optional<QString> &error)
 {
     if (error == m_shareError)
         return;
@@ -190,10 +234,61 @@ void MeetingDetailViewModel::setShareError(const std::optional<QString> &error)
     Q_EMIT shareErrorChanged();
 }
 
-void MeetingDetailViewModel::setHeldPublication(const std::optional<Publication> &publication)
+void PageSharing::setHeldPublication(const std::optional<Publication> &publication)
 {
     const bool was = m_heldPublication.has_value();
     m_heldPublication = publication;
     if (was || publication)
         Q_EMIT publicationChanged();
+}
+
+void PageSharing::setShowShare(bool on)
+{
+    if (on && m_context.meeting())
+        m_shareIncludeTranscript = NoteSharing::includesTranscript(*m_context.meeting());
+    if (on == m_showShare && !on)
+        return;
+    m_showShare = on;
+    Q_EMIT sharePopoverChanged();
+}
+
+void PageSharing::setShareIncludeTranscript(bool on)
+{
+    if (on == m_shareIncludeTranscript)
+        return;
+    m_shareIncludeTranscript = on;
+    // Only the choice is kept: the page online changes at the next update.
+    if (m_context.meeting())
+        (void)Defaults::shared().set(SettingsKeys::shareTranscript.name(m_context.meeting()->id), on);
+    Q_EMIT sharePopoverChanged();
+}
+
+void PageSharing::setConfirmDisableShare(bool on)
+{
+    if (on == m_confirmDisableShare)
+        return;
+    m_confirmDisableShare = on;
+    Q_EMIT sharePopoverChanged();
+}
+
+bool PageSharing::offersShareTranscript() const
+{
+    return m_context.meeting() && NoteSharing::transcriptForShare(*m_context.meeting(), m_store).has_value();
+}
+
+bool PageSharing::shareTranscriptUnknown() const
+{
+    return m_context.meeting() && m_context.meeting()->publishedId
+        && !NoteSharing::publishedTranscript(*m_context.meeting()).has_value();
+}
+
+void PageSharing::confirmUnpublish()
+{
+    setConfirmDisableShare(false);
+    (void)unpublish();
+}
+
+bool PageSharing::shareConfigured() const
+{
+    return ShareConfig::configured();
 }

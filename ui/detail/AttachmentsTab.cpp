@@ -1,4 +1,4 @@
-#include "ui/detail/MeetingDetailViewModel.h"
+#include "ui/detail/AttachmentsTab.h"
 
 #include "Core/base/FileIO.h"
 #include "Core/files/documents/Attachment.h"
@@ -6,6 +6,8 @@
 #include "Core/store/MeetingStore.h"
 #include "Core/sync/SyncEngine.h"
 #include "platform/filemanager/FileManagerDBus.h"
+#include "ui/detail/MeetingPageContext.h"
+#include "ui/detail/PageNotice.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -14,19 +16,28 @@
 
 #include <QCoro/QCoroFuture>
 
-bool MeetingDetailViewModel::syncOn() const
+AttachmentsTab::AttachmentsTab(
+    const MeetingPageContext &context, PageNotice &notice, Services services, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_notice(notice)
+    , m_services(std::move(services))
+{
+}
+
+bool AttachmentsTab::syncOn() const
 {
     if (m_services.syncOn)
         return *m_services.syncOn;
     return SyncEngine::isAvailable() && SyncEngine::isEnabledByUser();
 }
 
-bool MeetingDetailViewModel::staysOnThisMac(qint64 size, bool syncOn)
+bool AttachmentsTab::staysOnThisMac(qint64 size, bool syncOn)
 {
     return syncOn && size > AttachmentFolder::cloudSizeLimit;
 }
 
-bool MeetingDetailViewModel::staysOnThisMac(const QString &path) const
+bool AttachmentsTab::staysOnThisMac(const QString &path) const
 {
     if (!syncOn())
         return false;
@@ -34,12 +45,12 @@ bool MeetingDetailViewModel::staysOnThisMac(const QString &path) const
     return info.exists() && staysOnThisMac(info.size(), true);
 }
 
-void MeetingDetailViewModel::refreshAttachments()
+void AttachmentsTab::refresh()
 {
     QVariantList chips;
-    if (meeting()) {
+    if (m_context.meeting()) {
         const bool on = syncOn();
-        for (const QString &path : MeetingStore::attachments(*meeting())) {
+        for (const QString &path : MeetingStore::attachments(*m_context.meeting())) {
             const QFileInfo info(path);
             chips.append(QVariantMap{{QStringLiteral("path"), path},
                 {QStringLiteral("name"), info.fileName()},
@@ -47,14 +58,13 @@ void MeetingDetailViewModel::refreshAttachments()
                 {QStringLiteral("staysHere"), on && staysOnThisMac(info.size(), on)}});
         }
     }
-    if (chips == m_attachmentChips)
+    if (chips == m_chips)
         return;
-    m_attachmentChips = chips;
-    Q_EMIT attachmentsChanged();
+    m_chips = chips;
+    Q_EMIT changed();
 }
 
-QString MeetingDetailViewModel::attachToastText(
-    int ok, int fail, int tooBig, const std::optional<QString> &why, bool syncOn)
+QString AttachmentsTab::toastText(int ok, int fail, int tooBig, const std::optional<QString> &why, bool syncOn)
 {
     QString text;
     if (fail == 0)
@@ -75,35 +85,35 @@ QString MeetingDetailViewModel::attachToastText(
     return text;
 }
 
-void MeetingDetailViewModel::showAttachToast(int ok, int fail, int tooBig, const std::optional<QString> &why)
+void AttachmentsTab::showToast(int ok, int fail, int tooBig, const std::optional<QString> &why)
 {
     // The failure look follows the count, not words in the text; a failure stays until something
     // replaces it.
-    m_notice->show(attachToastText(ok, fail, tooBig, why, syncOn()),
+    m_notice.show(toastText(ok, fail, tooBig, why, syncOn()),
         fail > 0,
-        fail > 0 ? std::nullopt : std::optional(attachToastDelay));
+        fail > 0 ? std::nullopt : std::optional(toastDelay));
 }
 
-void MeetingDetailViewModel::requestAttachments()
+void AttachmentsTab::request()
 {
-    if (meeting() && !m_attaching)
-        Q_EMIT attachmentsRequested();
+    if (m_context.meeting() && !m_attaching)
+        Q_EMIT requested();
 }
 
-void MeetingDetailViewModel::addAttachments(const QList<QUrl> &files)
+void AttachmentsTab::add(const QList<QUrl> &files)
 {
-    if (!meeting() || files.isEmpty() || m_attaching)
+    if (!m_context.meeting() || files.isEmpty() || m_attaching)
         return;
     QStringList sources;
     for (const QUrl &url : files)
         sources.append(url.toLocalFile());
     m_attaching = true;
     Q_EMIT attachingChanged();
-    (void)attachInBackground(this, sources, meeting()->folder);
+    (void)attachInBackground(this, sources, m_context.meeting()->folder);
 }
 
-QCoro::Task<> MeetingDetailViewModel::attachInBackground(
-    QPointer<MeetingDetailViewModel> page, QStringList sources, QString meetingFolder)
+QCoro::Task<> AttachmentsTab::attachInBackground(
+    QPointer<AttachmentsTab> tab, QStringList sources, QString meetingFolder)
 {
     // One after the other, so that each copy sees the names the ones before it took.
     QFuture<QList<AttachmentFolder::AddResult>> copying = QtConcurrent::run([sources, meetingFolder] {
@@ -114,11 +124,11 @@ QCoro::Task<> MeetingDetailViewModel::attachInBackground(
         return results;
     });
     const QList<AttachmentFolder::AddResult> results = co_await copying;
-    if (page)
-        page->attached(meetingFolder, results);
+    if (tab)
+        tab->attached(meetingFolder, results);
 }
 
-void MeetingDetailViewModel::attached(const QString &meetingFolder, const QList<AttachmentFolder::AddResult> &results)
+void AttachmentsTab::attached(const QString &meetingFolder, const QList<AttachmentFolder::AddResult> &results)
 {
     m_attaching = false;
     Q_EMIT attachingChanged();
@@ -140,32 +150,32 @@ void MeetingDetailViewModel::attached(const QString &meetingFolder, const QList<
             break;
         }
     }
-    ++m_attachRefresh;
-    refreshAttachments();
-    Q_EMIT attachmentsChanged();
+    ++m_refreshCount;
+    refresh();
+    Q_EMIT changed();
     // The page moved on to another meeting meanwhile: the notice would speak of the wrong one.
-    if (meeting() && meeting()->folder == meetingFolder)
-        showAttachToast(ok, fail, tooBig, why);
+    if (m_context.meeting() && m_context.meeting()->folder == meetingFolder)
+        showToast(ok, fail, tooBig, why);
 }
 
-void MeetingDetailViewModel::openAttachment(const QString &path)
+void AttachmentsTab::open(const QString &path)
 {
     if (!FileIO::exists(path))
         return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void MeetingDetailViewModel::revealAttachment(const QString &path)
+void AttachmentsTab::reveal(const QString &path)
 {
     if (!m_revealer)
         m_revealer = m_services.revealer ? m_services.revealer : std::make_shared<FileManagerDBus>();
     m_revealer->reveal(path);
 }
 
-void MeetingDetailViewModel::removeAttachment(const QString &path)
+void AttachmentsTab::remove(const QString &path)
 {
     (void)MeetingStore::removeAttachment(path); // what could not be removed shows in the bar
-    ++m_attachRefresh;
-    refreshAttachments();
-    Q_EMIT attachmentsChanged();
+    ++m_refreshCount;
+    refresh();
+    Q_EMIT changed();
 }

@@ -1,21 +1,16 @@
-// Questions on this meeting (its chat, kept in "chat.json"), answers saved into the personal
-// notes, and the preparation of a call: the intent, the ready questions and the call link.
+// The questions tab's place on the page (its AI settings and the personal notes it saves answers
+// into), and the preparation of a call: the intent, the ready questions and the call link.
 
 #include "ui/detail/MeetingDetailViewModel.h"
 
 #include "Core/ai/AIManager.h"
 #include "Core/ai/ProfileContext.h"
-#include "Core/ai/questions/MeetingQuestions.h"
 #include "Core/base/TextKit.h"
-#include "Core/files/ChatStore.h"
 #include "Core/files/PersonalNotes.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/services/CalendarStore.h"
 #include "Core/services/UserProfile.h"
-#include "Core/store/MeetingDossier.h"
 #include "Core/store/MeetingStore.h"
-
-#include <QCoro/QCoroTimer>
 
 namespace {
 
@@ -39,10 +34,14 @@ QStringView matchKey(QStringView id)
 void MeetingDetailViewModel::connectQuestions()
 {
     m_ai = std::make_unique<AIService>();
-    m_chatModel = new ChatListModel(this);
-    connect(this, &MeetingDetailViewModel::chatChanged, this, [this] { m_chatModel->setPairs(m_chat); });
+    m_questions = new QuestionsTab(*m_context,
+        *m_notice,
+        m_store,
+        {[this] { flushSaves(); }, [this](const QString &text) { return appendToPersonalNotes(text); }},
+        profile(),
+        this);
     connect(this, &MeetingDetailViewModel::personalNotesChanged, this, [this] {
-        m_chatModel->setNotes(m_personalNotes);
+        m_questions->setNotes(m_personalNotes);
         Q_EMIT manualActionsChanged();
     });
     connect(this, &MeetingDetailViewModel::aiNotesDraftChanged, this, &MeetingDetailViewModel::manualActionsChanged);
@@ -72,6 +71,7 @@ void MeetingDetailViewModel::setEventsForTests(std::optional<QList<CalEvent>> ev
 void MeetingDetailViewModel::setAIOptions(const AIService::Options &options)
 {
     m_ai = std::make_unique<AIService>(options);
+    m_questions->setAIOptions(options);
 }
 
 AIManager &MeetingDetailViewModel::aiManager() const
@@ -97,175 +97,7 @@ bool MeetingDetailViewModel::apiKeyConfigured() const
     return m_recorder && m_recorder->apiKeyConfigured();
 }
 
-// ---- The conversation
-
-void MeetingDetailViewModel::setChatQuestion(const QString &text)
-{
-    if (text == m_chatQuestion)
-        return;
-    m_chatQuestion = text;
-    Q_EMIT chatQuestionChanged();
-}
-
-void MeetingDetailViewModel::setAsking(bool on)
-{
-    if (on == m_asking)
-        return;
-    m_asking = on;
-    Q_EMIT askingChanged();
-}
-
-void MeetingDetailViewModel::setChatError(const std::optional<QString> &error, int remedy)
-{
-    if (error == m_chatError && remedy == m_chatRemedy)
-        return;
-    m_chatError = error;
-    m_chatRemedy = remedy;
-    Q_EMIT chatErrorChanged();
-}
-
-void MeetingDetailViewModel::askQuestion()
-{
-    const QString question = TextKit::trimWhitespaceAndNewlines(m_chatQuestion);
-    if (question.isEmpty() || m_asking || !meeting())
-        return;
-    AIManager &settings = aiManager();
-    const AIProvider provider = settings.provider();
-    const std::optional<QString> key = settings.keyForCurrentProvider();
-    if (!key) {
-        const AIService::AIError missing = AIService::AIError::noKeyFor(provider);
-        setChatError(missing.message(), int(missing.remedy()));
-        return;
-    }
-    // The dossier reads the notes from disk: as they are on screen.
-    flushSaves();
-    setChatQuestion(QString());
-    setChatError(std::nullopt);
-    m_failedQuestion.clear();
-    setAsking(true);
-    m_askStop = AIService::makeStop();
-    const QList<QAPair> history = m_chat;
-    const qsizetype index = m_chat.size();
-    QAPair pending;
-    pending.question = question;
-    m_pendingPair = pending.id;
-    m_chat.append(pending);
-    Q_EMIT chatChanged();
-    (void)askInBackground(this,
-        m_store,
-        &settings,
-        m_ai->stoppable(m_askStop),
-        &profile(),
-        *meeting(),
-        question,
-        history,
-        provider,
-        *key,
-        index,
-        pending.id);
-}
-
-QCoro::Task<> MeetingDetailViewModel::askInBackground(QPointer<MeetingDetailViewModel> page,
-    QPointer<MeetingStore> store,
-    QPointer<AIManager> manager,
-    AIService ai,
-    const ProfileContext *profile,
-    Meeting meeting,
-    QString question,
-    QList<QAPair> history,
-    AIProvider provider,
-    QString key,
-    qsizetype index,
-    QUuid pairId)
-{
-    // The dossier reads the library: built on a later turn, so the question returns at once.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    QString dossier;
-    if (store) {
-        QCoro::Task<MeetingDossier> building = store->dossier(meeting, QStringList(), true, std::nullopt);
-        dossier = (co_await std::move(building)).text();
-    }
-    ChatHistory turns;
-    turns.reserve(history.size());
-    for (const QAPair &pair : std::as_const(history))
-        turns.append(ChatTurn{pair.question, pair.answer});
-    const QString model = manager ? manager->model() : AIManager::shared().model();
-    QCoro::Task<MeetingQuestions::Answer> call
-        = MeetingQuestions::ask(std::move(ai), question, dossier, turns, provider, model, key, *profile);
-    const MeetingQuestions::Answer answer = co_await std::move(call);
-    if (page) {
-        page->answered(index, pairId, answer);
-        co_return;
-    }
-    // The page went while the answer was on its way: the pair joins the meeting's chat on
-    // disk, so that neither the question nor its answer is lost.
-    if (answer) {
-        QList<QAPair> chat = ChatStore::load(meeting.folder);
-        QAPair pair;
-        pair.question = question;
-        pair.answer = *answer;
-        chat.append(pair);
-        ChatStore::save(chat, meeting.folder);
-    }
-}
-
-void MeetingDetailViewModel::answered(
-    qsizetype index, const QUuid &pairId, const std::expected<QString, AIService::AIError> &answer)
-{
-    // Only the pending pair itself: a chat cleared meanwhile stays as it is.
-    const bool pending = index < m_chat.size() && m_chat.at(index).id == pairId;
-    if (answer) {
-        if (pending) {
-            m_chat[index].answer = *answer;
-            Q_EMIT chatChanged();
-        }
-    } else {
-        QString question;
-        if (pending) {
-            question = m_chat.at(index).question;
-            m_chat.removeAt(index);
-            Q_EMIT chatChanged();
-        }
-        // The question can go again as it was: "Riprova", or Return in the field it is back in.
-        if (m_chatQuestion.isEmpty())
-            setChatQuestion(question);
-        if (answer.error().kind == AIService::AIError::Kind::cancelled) {
-            setChatError(std::nullopt);
-        } else {
-            m_failedQuestion = question;
-            setChatError(answer.error().message(), int(answer.error().remedy()));
-        }
-    }
-    m_pendingPair = QUuid();
-    setAsking(false);
-    if (meeting())
-        ChatStore::save(m_chat, meeting()->folder);
-}
-
-bool MeetingDetailViewModel::cancelAsk()
-{
-    if (!m_asking)
-        return false;
-    AIService::stop(m_askStop);
-    return true;
-}
-
-void MeetingDetailViewModel::retryAsk()
-{
-    if (m_asking || m_failedQuestion.isEmpty())
-        return;
-    setChatQuestion(m_failedQuestion);
-    askQuestion();
-}
-
-void MeetingDetailViewModel::clearChat()
-{
-    m_chat.clear();
-    Q_EMIT chatChanged();
-    setChatError(std::nullopt);
-    if (meeting())
-        ChatStore::save(m_chat, meeting()->folder);
-}
+// ---- The personal notes
 
 bool MeetingDetailViewModel::appendToPersonalNotes(const QString &text)
 {
@@ -279,27 +111,6 @@ bool MeetingDetailViewModel::appendToPersonalNotes(const QString &text)
         return false; // dirty: the next flush or autosave writes it again
     Q_EMIT noteWritten(QStringLiteral("mynotes.md"));
     setBaseline(Note::personal, joined);
-    return true;
-}
-
-bool MeetingDetailViewModel::answerSaved(const QString &question) const
-{
-    return ChatListModel::savedIn(m_personalNotes, question);
-}
-
-bool MeetingDetailViewModel::saveAnswer(int row)
-{
-    if (row < 0 || row >= m_chat.size())
-        return false;
-    const QAPair pair = m_chat.at(row);
-    if (pair.answer.isEmpty() || answerSaved(pair.question))
-        return false;
-    // The toast tells only of a write that happened; the save itself has warned of a failure.
-    if (!appendToPersonalNotes(u"### " + pair.question + u"\n\n" + pair.answer)) {
-        m_notice->flash(tr("Risposta non salvata nelle tue note: resta nella bozza e verrà riscritta."), true);
-        return false;
-    }
-    m_notice->flash(tr("Salvato nelle tue note"));
     return true;
 }
 
@@ -423,8 +234,8 @@ void MeetingDetailViewModel::askFromPreparation(const QString &question)
     writeIntent();
     flushSaves();
     setTab(Tab::ask);
-    setChatQuestion(question);
-    askQuestion();
+    m_questions->setQuestion(question);
+    m_questions->ask();
 }
 
 void MeetingDetailViewModel::briefUsed()
