@@ -3,6 +3,8 @@
 #include "Core/store/NoteSearch.h"
 #include "Core/store/RowChanges.h"
 #include "Core/store/ShiftedPositions.h"
+#include "ui/window/SidebarCommands.h"
+#include "ui/window/SidebarContext.h"
 #include "ui/window/SidebarRow.h"
 
 #include <QAbstractListModel>
@@ -20,16 +22,14 @@
 #include <optional>
 
 class ContentViewModel;
-class DraftCache;
-class FolderRevealer;
 class MeetingStore;
-class ShareService;
 
 // The sidebar's list as one flat model: the nine sections, the divider, the project tree with
 // its meetings, the show-more button, "Registrazioni" with the meetings outside any project;
 // or, while the search field holds text, "Risultati" with one row per hit. It reads the
 // window's state from the ContentViewModel and writes it back; every change of the library
-// goes through the store, whose next publication updates the rows by their keys.
+// goes through the store, whose next publication updates the rows by their keys. What the
+// rows' menus do is a concern of its own, reached through `commands`.
 class SidebarModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -37,6 +37,8 @@ class SidebarModel : public QAbstractListModel
     Q_MOC_INCLUDE("ui/window/ContentViewModel.h")
     Q_PROPERTY(ContentViewModel *view READ view WRITE setView NOTIFY viewChanged)
     Q_PROPERTY(QStringList projects READ projects NOTIFY projectsChanged)
+    // What the menus of the rows and their confirmations do.
+    Q_PROPERTY(SidebarCommands *commands READ commands CONSTANT)
     Q_PROPERTY(bool hasMeetings READ hasMeetings NOTIFY hasMeetingsChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
     // The library has not been read yet: no count and no empty list means anything.
@@ -80,14 +82,9 @@ public:
     explicit SidebarModel(QObject *parent = nullptr);
     ~SidebarModel() override;
 
-    [[nodiscard]] ContentViewModel *view() const { return m_view; }
+    [[nodiscard]] ContentViewModel *view() const { return m_context.view(); }
     void setView(ContentViewModel *view);
-    // The web share client that withdraws a link; by default the store's.
-    void setShareService(std::shared_ptr<ShareService> service);
-    // Shows a meeting folder in the file manager; by default the desktop's.
-    void setRevealer(std::shared_ptr<FolderRevealer> revealer);
-    // The open pages' drafts, written before their meeting goes; by default the shared cache.
-    void setDrafts(DraftCache *drafts);
+    [[nodiscard]] SidebarCommands *commands() const { return m_commands; }
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
@@ -134,39 +131,6 @@ public:
     // in the next turn of the event loop, only when it names a meeting or project the store holds.
     Q_INVOKABLE bool drop(const QString &text, const QString &project, bool hasText = true);
 
-    // ---- Meeting menu
-    Q_INVOKABLE void renameMeeting(const QString &meetingID);
-    // Empty project: out of every project.
-    Q_INVOKABLE void moveMeeting(const QString &meetingID, const QString &project);
-    Q_INVOKABLE void copyLink(const QString &meetingID);
-    // Only http and https links are handed to the desktop.
-    Q_INVOKABLE bool openPage(const QString &meetingID);
-    Q_INVOKABLE void askToDisableShare(const QString &meetingID);
-    Q_INVOKABLE void reveal(const QString &meetingID);
-    Q_INVOKABLE void askToTrash(const QString &meetingID);
-
-    // ---- Project menu
-    Q_INVOKABLE void moveProject(const QString &project, bool up);
-    Q_INVOKABLE void sortProjects();
-    // Empty colour: none.
-    Q_INVOKABLE void setProjectColor(const QString &project, const QString &color);
-    Q_INVOKABLE void renameProject(const QString &project);
-    Q_INVOKABLE void askToDeleteProject(const QString &project);
-
-    // ---- The confirmations the menus open
-    Q_INVOKABLE [[nodiscard]] static bool canSaveRename(const QString &text);
-    // Trims spaces and line breaks; a blank name does nothing and leaves the sheet open.
-    Q_INVOKABLE void saveRename();
-    Q_INVOKABLE void confirmDeleteProject();
-    Q_INVOKABLE void confirmDisableShare();
-    // The meeting's open page writes its drafts first; when it cannot, nothing moves and the
-    // user is told (false).
-    Q_INVOKABLE bool confirmTrash();
-
-    // Withdraws the meeting's web copy; nothing waits for it, and a failure changes nothing but
-    // shows the share service's message in a notice.
-    void unpublish(const Meeting &meeting);
-
 Q_SIGNALS:
     void viewChanged();
     void projectsChanged();
@@ -176,7 +140,6 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] MeetingStore *store() const;
-    [[nodiscard]] std::optional<Meeting> findMeeting(const QString &id) const;
     // `countsOnly`: what changed moves only the counts of the rows, not the rows.
     void scheduleRefresh(bool countsOnly = false);
     void recount();
@@ -237,10 +200,9 @@ private:
     void onDragStateChanged();
     void handleDrop(const QString &text, const std::optional<QString> &project);
 
-    QPointer<ContentViewModel> m_view;
-    std::shared_ptr<ShareService> m_share;
-    std::shared_ptr<FolderRevealer> m_revealer;
-    QPointer<DraftCache> m_drafts;
+    // The window's state, shared read-only with the concerns below.
+    SidebarContext m_context;
+    SidebarCommands *m_commands = nullptr;
     QList<SidebarRow> m_rows;
     // The row of each key; a row taken out or put in shifts the rows after it lazily.
     ShiftedPositions m_index;

@@ -640,7 +640,7 @@ TEST_F(SidebarModelTest, RowsAfterAnySequenceOfChangesEqualAFreshBuild)
             const QString project = names.at(int(random.bounded(9)));
             switch (random.bounded(9)) {
             case 0:
-                sidebar->moveMeeting(id,
+                sidebar->commands()->moveMeeting(id,
                     random.bounded(3) ? store->folders().value(int(random.bounded(9))) : QString());
                 break;
             case 1:
