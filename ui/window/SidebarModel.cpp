@@ -9,7 +9,6 @@
 #include "ui/theme/FolderColor.h"
 #include "ui/theme/ThemeManager.h"
 #include "ui/window/ContentViewModel.h"
-#include "ui/window/SidebarDrop.h"
 
 #include <QCoro/QCoroTask>
 
@@ -102,6 +101,7 @@ SidebarRow meetingRow(const Meeting &meeting, const QString &project, const QStr
 SidebarModel::SidebarModel(QObject *parent)
     : QAbstractListModel(parent)
     , m_commands(new SidebarCommands(m_context, this))
+    , m_drop(new SidebarDrop(m_context, this))
 {
     connect(&ThemeManager::shared(), &ThemeManager::coloursChanged, this, [this] {
         changedAll(SidebarRow::Kind::meeting, {SnippetRole});
@@ -1352,74 +1352,4 @@ void SidebarModel::persistCollapsedFolders()
             collapsed.append(name);
     }
     Defaults::shared().set(SettingsKeys::collapsedFolders.name(), collapsed);
-}
-
-// ---- Pointer and drag state
-
-void SidebarModel::hoverProject(const QString &project, bool inside)
-{
-    if (!view())
-        return;
-    if (inside)
-        view()->setHoveredFolder(project);
-    else if (view()->hoveredFolder() == project)
-        view()->setHoveredFolder(QString());
-}
-
-void SidebarModel::targetProject(const QString &project, bool targeted)
-{
-    if (view())
-        view()->setDropTargetFolder(targeted ? project : QString());
-}
-
-void SidebarModel::targetRoot(bool targeted)
-{
-    if (view())
-        view()->setDropTargetRoot(targeted);
-}
-
-QString SidebarModel::startMeetingDrag(const QString &meetingID)
-{
-    if (view())
-        view()->setDraggingFolder(QString());
-    return SidebarDrop::forMeeting(meetingID);
-}
-
-QString SidebarModel::startProjectDrag(const QString &project)
-{
-    if (view())
-        view()->setDraggingFolder(project);
-    return SidebarDrop::forProject(project);
-}
-
-bool SidebarModel::drop(const QString &text, const QString &project, bool hasText)
-{
-    if (!hasText)
-        return false;
-    const std::optional<QString> target = project.isEmpty() ? std::nullopt : std::optional<QString>(project);
-    // Accepted now, acted on later: the rows the drop landed on may go with the change.
-    QMetaObject::invokeMethod(
-        this,
-        [this, text, target] { handleDrop(text, target); },
-        Qt::QueuedConnection);
-    return true;
-}
-
-void SidebarModel::handleDrop(const QString &text, const std::optional<QString> &project)
-{
-    if (!view() || !store())
-        return;
-    view()->setDraggingFolder(QString());
-    const SidebarDrop::Payload payload = SidebarDrop::parse(text);
-    if (payload.kind == SidebarDrop::Payload::Kind::project) {
-        // The store refuses a name it does not list, and a project on itself.
-        if (project)
-            (void)store()->reorderFolder(payload.name, *project);
-        return;
-    }
-    // Only a meeting the library lists is moved: foreign text naming nothing moves nothing.
-    const std::optional<Meeting> meeting = m_context.findMeeting(payload.name);
-    if (!meeting || meeting->folderName == project)
-        return;
-    (void)store()->assign(*meeting, project);
 }

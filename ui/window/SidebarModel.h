@@ -5,6 +5,7 @@
 #include "Core/store/ShiftedPositions.h"
 #include "ui/window/SidebarCommands.h"
 #include "ui/window/SidebarContext.h"
+#include "ui/window/SidebarDrop.h"
 #include "ui/window/SidebarRow.h"
 
 #include <QAbstractListModel>
@@ -29,7 +30,7 @@ class MeetingStore;
 // or, while the search field holds text, "Risultati" with one row per hit. It reads the
 // window's state from the ContentViewModel and writes it back; every change of the library
 // goes through the store, whose next publication updates the rows by their keys. What the
-// rows' menus do is a concern of its own, reached through `commands`.
+// rows' menus do, and dragging and dropping rows, are concerns of their own (`commands`, `drop`).
 class SidebarModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -39,6 +40,8 @@ class SidebarModel : public QAbstractListModel
     Q_PROPERTY(QStringList projects READ projects NOTIFY projectsChanged)
     // What the menus of the rows and their confirmations do.
     Q_PROPERTY(SidebarCommands *commands READ commands CONSTANT)
+    // Dragging rows and dropping on projects.
+    Q_PROPERTY(SidebarDrop *drop READ drop CONSTANT)
     Q_PROPERTY(bool hasMeetings READ hasMeetings NOTIFY hasMeetingsChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
     // The library has not been read yet: no count and no empty list means anything.
@@ -85,6 +88,7 @@ public:
     [[nodiscard]] ContentViewModel *view() const { return m_context.view(); }
     void setView(ContentViewModel *view);
     [[nodiscard]] SidebarCommands *commands() const { return m_commands; }
+    [[nodiscard]] SidebarDrop *drop() const { return m_drop; }
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
@@ -118,18 +122,6 @@ public:
     Q_INVOKABLE void toggleShowAll();
     // Stores the projects whose meetings are hidden under "collapsedFolders".
     Q_INVOKABLE void persistCollapsedFolders();
-
-    // ---- Pointer and drag state of the window
-    Q_INVOKABLE void hoverProject(const QString &project, bool inside);
-    Q_INVOKABLE void targetProject(const QString &project, bool targeted);
-    Q_INVOKABLE void targetRoot(bool targeted);
-    // The text a drag carries; starting one sets or clears the dragged project.
-    Q_INVOKABLE QString startMeetingDrag(const QString &meetingID);
-    Q_INVOKABLE QString startProjectDrag(const QString &project);
-    // A drop of `text` on a project (empty `project`: on "Registrazioni"). False, and nothing
-    // happens, when the drop carries no text; otherwise true at once, and the text is acted on
-    // in the next turn of the event loop, only when it names a meeting or project the store holds.
-    Q_INVOKABLE bool drop(const QString &text, const QString &project, bool hasText = true);
 
 Q_SIGNALS:
     void viewChanged();
@@ -198,11 +190,11 @@ private:
     [[nodiscard]] static QString keyOf(const Selection &selection);
     void onSelectionChanged();
     void onDragStateChanged();
-    void handleDrop(const QString &text, const std::optional<QString> &project);
 
     // The window's state, shared read-only with the concerns below.
     SidebarContext m_context;
     SidebarCommands *m_commands = nullptr;
+    SidebarDrop *m_drop = nullptr;
     QList<SidebarRow> m_rows;
     // The row of each key; a row taken out or put in shifts the rows after it lazily.
     ShiftedPositions m_index;

@@ -41,7 +41,7 @@ Item {
         }
         HoverHandler {
             cursorShape: Qt.PointingHandCursor
-            onHoveredChanged: item.row.sidebar.hoverProject(item.row.project, hovered)
+            onHoveredChanged: item.row.sidebar.drop.hoverProject(item.row.project, hovered)
         }
 
         SidebarDragSource {
@@ -52,7 +52,7 @@ Item {
             width: 22
             height: 22
             enabled: item.row.hovered
-            onStarted: payload = item.row.sidebar.startProjectDrag(item.row.project)
+            onStarted: payload = item.row.sidebar.drop.startProjectDrag(item.row.project)
 
             DragDots {
                 anchors.centerIn: parent

@@ -753,24 +753,6 @@ TEST_F(SidebarModelTest, RowStateFollowsTheWindowsPointerAndDragFields)
         EXPECT_EQ(role(b, Role::InsertionMarkRole).toBool(), c.bMark);
     }
 
-    // A meeting drag clears what a cancelled project drag left.
-    EXPECT_EQ(sidebar->startMeetingDrag(day(1)), day(1));
-    EXPECT_TRUE(view->draggingFolder().isEmpty());
-    EXPECT_EQ(sidebar->startProjectDrag(QStringLiteral("Acme")), QStringLiteral("norvane-folder:Acme"));
-    EXPECT_EQ(view->draggingFolder(), QStringLiteral("Acme"));
-
-    // Leaving a row clears the hover only when no other row took it meanwhile.
-    sidebar->hoverProject(QStringLiteral("Acme"), true);
-    EXPECT_TRUE(role(a, Role::HoveredRole).toBool());
-    sidebar->hoverProject(QStringLiteral("Beta"), true);
-    sidebar->hoverProject(QStringLiteral("Acme"), false);
-    EXPECT_EQ(view->hoveredFolder(), QStringLiteral("Beta"));
-    EXPECT_FALSE(role(a, Role::HoveredRole).toBool());
-    EXPECT_TRUE(role(b, Role::HoveredRole).toBool());
-
-    sidebar->targetRoot(true);
-    EXPECT_TRUE(role(QStringLiteral("root"), Role::DropTargetRole).toBool());
-
     // While selecting a click ticks and unticks and never opens.
     const int row = sidebar->rowOf(QStringLiteral("meeting:") + day(1));
     view->setSelecting(true);

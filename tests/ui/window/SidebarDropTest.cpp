@@ -1,5 +1,5 @@
-#include "tests/ui/window/SidebarFixture.h"
 #include "ui/window/SidebarDrop.h"
+#include "tests/ui/window/SidebarFixture.h"
 
 #include <QFileInfo>
 
@@ -7,19 +7,21 @@
 
 namespace {
 
-class SidebarActionsTest : public SidebarLibraryFixture
+using Role = SidebarModel::Role;
+
+class SidebarDropTest : public SidebarLibraryFixture
 {
 protected:
     // A drop as the drop area makes it, handled on the next turn.
     bool dropText(const QString &text, const QString &project, bool hasText = true)
     {
-        const bool accepted = sidebar->drop(text, project, hasText);
+        const bool accepted = sidebar->drop()->receive(text, project, hasText);
         settle();
         return accepted;
     }
 };
 
-TEST_F(SidebarActionsTest, PayloadsNameAMeetingOrAProjectAfterAFixedPrefix)
+TEST_F(SidebarDropTest, PayloadsNameAMeetingOrAProjectAfterAFixedPrefix)
 {
     using Kind = SidebarDrop::Payload::Kind;
     struct Case {
@@ -43,7 +45,7 @@ TEST_F(SidebarActionsTest, PayloadsNameAMeetingOrAProjectAfterAFixedPrefix)
     EXPECT_EQ(SidebarDrop::parse(SidebarDrop::forProject(QStringLiteral("a/b:c"))).name, QStringLiteral("a/b:c"));
 }
 
-TEST_F(SidebarActionsTest, DropsActOnlyOnWhatTheLibraryHolds)
+TEST_F(SidebarDropTest, DropsActOnlyOnWhatTheLibraryHolds)
 {
     const QStringList order{QStringLiteral("Acme"), QStringLiteral("Beta"), QStringLiteral("Gamma")};
     struct Case {
@@ -137,7 +139,7 @@ TEST_F(SidebarActionsTest, DropsActOnlyOnWhatTheLibraryHolds)
     EXPECT_EQ(view->draggingFolder(), QStringLiteral("Beta"));
 }
 
-TEST_F(SidebarActionsTest, DropsThatChangeNothingWriteNothing)
+TEST_F(SidebarDropTest, DropsThatChangeNothingWriteNothing)
 {
     const QByteArray before = metaOf(kInAcme);
     const QDateTime stamp = QFileInfo(root + u'/' + kInAcme + QStringLiteral("/meta.json")).lastModified();
@@ -146,6 +148,36 @@ TEST_F(SidebarActionsTest, DropsThatChangeNothingWriteNothing)
     EXPECT_EQ(QFileInfo(root + u'/' + kInAcme + QStringLiteral("/meta.json")).lastModified(), stamp);
     EXPECT_TRUE(dropText(kLoose, {}));
     EXPECT_FALSE(hasMeta(kLoose));
+}
+
+TEST_F(SidebarDropTest, DragsAndThePointerMarkTheRowsThroughTheWindowsFields)
+{
+    const QString a = QStringLiteral("project:Acme");
+    const QString b = QStringLiteral("project:Beta");
+
+    // A meeting drag clears what a cancelled project drag left.
+    EXPECT_EQ(sidebar->drop()->startMeetingDrag(kLoose), kLoose);
+    EXPECT_TRUE(view->draggingFolder().isEmpty());
+    EXPECT_EQ(sidebar->drop()->startProjectDrag(QStringLiteral("Acme")), QStringLiteral("norvane-folder:Acme"));
+    EXPECT_EQ(view->draggingFolder(), QStringLiteral("Acme"));
+    // A project over another marks where it lands; leaving that row clears the target.
+    sidebar->drop()->targetProject(QStringLiteral("Beta"), true);
+    EXPECT_TRUE(role(b, Role::InsertionMarkRole).toBool());
+    sidebar->drop()->targetProject(QStringLiteral("Beta"), false);
+    EXPECT_TRUE(view->dropTargetFolder().isEmpty());
+    EXPECT_FALSE(role(b, Role::InsertionMarkRole).toBool());
+
+    // Leaving a row clears the hover only when no other row took it meanwhile.
+    sidebar->drop()->hoverProject(QStringLiteral("Acme"), true);
+    EXPECT_TRUE(role(a, Role::HoveredRole).toBool());
+    sidebar->drop()->hoverProject(QStringLiteral("Beta"), true);
+    sidebar->drop()->hoverProject(QStringLiteral("Acme"), false);
+    EXPECT_EQ(view->hoveredFolder(), QStringLiteral("Beta"));
+    EXPECT_FALSE(role(a, Role::HoveredRole).toBool());
+    EXPECT_TRUE(role(b, Role::HoveredRole).toBool());
+
+    sidebar->drop()->targetRoot(true);
+    EXPECT_TRUE(role(QStringLiteral("root"), Role::DropTargetRole).toBool());
 }
 
 } // namespace
