@@ -25,7 +25,7 @@ ThemedMenu {
 
     SidebarMenuItem {
         text: projectMenu.expanded ? qsTr("Comprimi") : qsTr("Espandi")
-        onTriggered: projectMenu.sidebar.toggleExpanded(projectMenu.project)
+        onTriggered: projectMenu.sidebar.navigation.toggleExpanded(projectMenu.project)
     }
     SidebarMenuItem {
         text: qsTr("Sposta su")

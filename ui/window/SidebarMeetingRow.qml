@@ -91,7 +91,7 @@ Item {
         }
 
         TapHandler {
-            onTapped: item.row.sidebar.activate(item.row.index)
+            onTapped: item.row.sidebar.navigation.activate(item.row.index)
         }
         TapHandler {
             acceptedButtons: Qt.RightButton

@@ -102,6 +102,7 @@ SidebarModel::SidebarModel(QObject *parent)
     : QAbstractListModel(parent)
     , m_commands(new SidebarCommands(m_context, this))
     , m_drop(new SidebarDrop(m_context, this))
+    , m_navigation(new SidebarNavigation(m_context, *this, this))
 {
     connect(&ThemeManager::shared(), &ThemeManager::coloursChanged, this, [this] {
         changedAll(SidebarRow::Kind::meeting, {SnippetRole});
@@ -1271,85 +1272,4 @@ void SidebarModel::onDragStateChanged()
         changed(projectKey(name), roles);
     m_lastDropTarget = target;
     m_lastDragging = dragging;
-}
-
-// ---- Clicks
-
-int SidebarModel::stepRow(int row, int by) const
-{
-    const auto opens = [this](qsizetype at) {
-        const SidebarRow::Kind kind = m_rows.at(at).kind;
-        return kind == SidebarRow::Kind::section || kind == SidebarRow::Kind::project
-            || kind == SidebarRow::Kind::meeting || kind == SidebarRow::Kind::moreProjects;
-    };
-    if (row < 0 || row >= m_rows.size()) {
-        for (qsizetype at = 0; at < m_rows.size(); ++at) {
-            if (opens(at) && data(index(int(at)), SelectedRole).toBool())
-                return int(at);
-        }
-        for (qsizetype at = 0; at < m_rows.size(); ++at) {
-            if (opens(at))
-                return int(at);
-        }
-        return -1;
-    }
-    const int step = by < 0 ? -1 : 1;
-    for (qsizetype at = row + step; at >= 0 && at < m_rows.size(); at += step) {
-        if (opens(at))
-            return int(at);
-    }
-    return row;
-}
-
-void SidebarModel::activate(int row)
-{
-    if (!view() || row < 0 || row >= m_rows.size())
-        return;
-    const SidebarRow &target = m_rows.at(row);
-    switch (target.kind) {
-    case SidebarRow::Kind::section:
-        view()->setSel(Selection::section(target.section));
-        break;
-    case SidebarRow::Kind::project:
-        view()->openProject(target.project);
-        break;
-    case SidebarRow::Kind::meeting:
-        if (view()->selecting())
-            view()->setChosen(target.meetingID, !view()->isChosen(target.meetingID));
-        else
-            view()->openMeeting(target.meetingID);
-        break;
-    case SidebarRow::Kind::moreProjects:
-        toggleShowAll();
-        break;
-    default:
-        break;
-    }
-}
-
-void SidebarModel::toggleExpanded(const QString &project)
-{
-    if (!view())
-        return;
-    view()->setFolderExpanded(project, !view()->isExpanded(project));
-    persistCollapsedFolders();
-}
-
-void SidebarModel::toggleShowAll()
-{
-    if (view())
-        view()->setShowAllFolders(!view()->showAllFolders());
-}
-
-void SidebarModel::persistCollapsedFolders()
-{
-    if (!store())
-        return;
-    // Built from the projects of now, so a deleted one is never kept.
-    QStringList collapsed;
-    for (const QString &name : store()->folders()) {
-        if (!view()->isExpanded(name) && !collapsed.contains(name))
-            collapsed.append(name);
-    }
-    Defaults::shared().set(SettingsKeys::collapsedFolders.name(), collapsed);
 }

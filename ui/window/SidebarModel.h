@@ -6,6 +6,7 @@
 #include "ui/window/SidebarCommands.h"
 #include "ui/window/SidebarContext.h"
 #include "ui/window/SidebarDrop.h"
+#include "ui/window/SidebarNavigation.h"
 #include "ui/window/SidebarRow.h"
 
 #include <QAbstractListModel>
@@ -30,7 +31,8 @@ class MeetingStore;
 // or, while the search field holds text, "Risultati" with one row per hit. It reads the
 // window's state from the ContentViewModel and writes it back; every change of the library
 // goes through the store, whose next publication updates the rows by their keys. What the
-// rows' menus do, and dragging and dropping rows, are concerns of their own (`commands`, `drop`).
+// rows' menus do, dragging and dropping rows, and clicks and keys on them are concerns of their
+// own (`commands`, `drop`, `navigation`).
 class SidebarModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -42,6 +44,8 @@ class SidebarModel : public QAbstractListModel
     Q_PROPERTY(SidebarCommands *commands READ commands CONSTANT)
     // Dragging rows and dropping on projects.
     Q_PROPERTY(SidebarDrop *drop READ drop CONSTANT)
+    // Clicks and keys on the rows, and which projects are expanded.
+    Q_PROPERTY(SidebarNavigation *navigation READ navigation CONSTANT)
     Q_PROPERTY(bool hasMeetings READ hasMeetings NOTIFY hasMeetingsChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
     // The library has not been read yet: no count and no empty list means anything.
@@ -89,6 +93,7 @@ public:
     void setView(ContentViewModel *view);
     [[nodiscard]] SidebarCommands *commands() const { return m_commands; }
     [[nodiscard]] SidebarDrop *drop() const { return m_drop; }
+    [[nodiscard]] SidebarNavigation *navigation() const { return m_navigation; }
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
@@ -109,19 +114,6 @@ public:
     // meetings are built there (tests lower it).
     [[nodiscard]] bool building() const { return m_building; }
     void buildOffThreadFrom(qsizetype meetings) { m_offThreadFrom = meetings; }
-
-    // ---- Clicks
-    // A section opens, a project opens its page, a meeting opens (or is ticked while selecting).
-    Q_INVOKABLE void activate(int row);
-    // ---- Keys
-    // The row the arrow keys reach from `row` going `by` (+1 down, -1 up): the next one that
-    // opens something, or `row` itself at either end; from none (-1), the selected row, else
-    // the first that opens something.
-    Q_INVOKABLE [[nodiscard]] int stepRow(int row, int by) const;
-    Q_INVOKABLE void toggleExpanded(const QString &project);
-    Q_INVOKABLE void toggleShowAll();
-    // Stores the projects whose meetings are hidden under "collapsedFolders".
-    Q_INVOKABLE void persistCollapsedFolders();
 
 Q_SIGNALS:
     void viewChanged();
@@ -195,6 +187,7 @@ private:
     SidebarContext m_context;
     SidebarCommands *m_commands = nullptr;
     SidebarDrop *m_drop = nullptr;
+    SidebarNavigation *m_navigation = nullptr;
     QList<SidebarRow> m_rows;
     // The row of each key; a row taken out or put in shifts the rows after it lazily.
     ShiftedPositions m_index;

@@ -33,7 +33,7 @@ Item {
         border.color: ThemeManager.accent
 
         TapHandler {
-            onTapped: item.row.sidebar.activate(item.row.index)
+            onTapped: item.row.sidebar.navigation.activate(item.row.index)
         }
         TapHandler {
             acceptedButtons: Qt.RightButton
@@ -93,7 +93,7 @@ Item {
             symbol: "chart.bar.doc.horizontal"
             tint: item.row.selected ? ThemeManager.accent : ThemeManager.secondaryLabel
             accessibleName: qsTr("Pagina del progetto")
-            onClicked: item.row.sidebar.activate(item.row.index)
+            onClicked: item.row.sidebar.navigation.activate(item.row.index)
         }
 
         SidebarCountBadge {
@@ -114,7 +114,7 @@ Item {
             size: 9
             tint: ThemeManager.secondaryLabel
             accessibleName: item.row.expanded ? qsTr("Comprimi") : qsTr("Espandi")
-            onClicked: item.row.sidebar.toggleExpanded(item.row.project)
+            onClicked: item.row.sidebar.navigation.toggleExpanded(item.row.project)
         }
 
         // Where a dragged project lands: before this one.

@@ -82,7 +82,7 @@ TEST_F(SidebarModelTest, SectionsComeFirstWithTheirCountsAndTargets)
         EXPECT_EQ(role(QString::fromLatin1(s.key), Role::TitleRole).toString(), QString::fromUtf8(s.title));
         EXPECT_EQ(role(QString::fromLatin1(s.key), Role::CountRole).toInt(), s.count);
         EXPECT_EQ(role(QString::fromLatin1(s.key), Role::FirstRole).toBool(), i == 0);
-        sidebar->activate(i);
+        sidebar->navigation()->activate(i);
         EXPECT_EQ(view->sel(), s.target);
         EXPECT_TRUE(role(QString::fromLatin1(s.key), Role::SelectedRole).toBool());
     }
@@ -218,7 +218,7 @@ TEST_F(SidebarModelTest, ProjectTreeFlattensAndShowsFiveOfManyProjects)
     EXPECT_EQ(role(QStringLiteral("meeting:") + day(2), Role::DateTextRole).toString(),
         MeetingStore::dateFormatter(QDateTime(QDate(2026, 3, 2), QTime(10, 0))));
 
-    sidebar->toggleShowAll();
+    sidebar->navigation()->toggleShowAll();
     EXPECT_GE(sidebar->rowOf(QStringLiteral("meeting:") + day(5)), 0);
     EXPECT_TRUE(role(QStringLiteral("meeting:") + day(5), Role::SelectedRole).toBool());
 }
@@ -249,29 +249,6 @@ TEST_F(SidebarModelTest, HintsUnderRegistrazioniSayWhyNothingIsThere)
     EXPECT_FALSE(role(QStringLiteral("hint"), Role::LibraryEmptyRole).toBool());
     EXPECT_EQ(role(QStringLiteral("hint"), Role::TitleRole).toString(),
         QStringLiteral("Trascina qui una nota per toglierla da un progetto."));
-}
-
-TEST_F(SidebarModelTest, CollapsingIsRememberedForTheProjectsOfNow)
-{
-    projects({QStringLiteral("Acme"), QStringLiteral("Beta"), QStringLiteral("Gamma")});
-    meeting(day(1), meta(QStringLiteral("Uno"), QStringLiteral("Acme")));
-    view->setExpandedFolders(store->folders());
-    reload();
-    EXPECT_GE(sidebar->rowOf(QStringLiteral("meeting:") + day(1)), 0);
-
-    sidebar->toggleExpanded(QStringLiteral("Acme"));
-    sidebar->toggleExpanded(QStringLiteral("Gamma"));
-    EXPECT_EQ(sidebar->rowOf(QStringLiteral("meeting:") + day(1)), -1);
-    EXPECT_FALSE(role(QStringLiteral("project:Acme"), Role::ExpandedRole).toBool());
-    EXPECT_EQ(Defaults::shared().stringArray(SettingsKeys::collapsedFolders.name()),
-        QStringList({QStringLiteral("Acme"), QStringLiteral("Gamma")}));
-
-    // A deleted project is never written back.
-    (void)store->deleteFolder(QStringLiteral("Gamma"));
-    settle();
-    sidebar->toggleExpanded(QStringLiteral("Acme"));
-    EXPECT_EQ(Defaults::shared().stringArray(SettingsKeys::collapsedFolders.name()), QStringList());
-    EXPECT_GE(sidebar->rowOf(QStringLiteral("meeting:") + day(1)), 0);
 }
 
 TEST_F(SidebarModelTest, SearchShowsOnlyResultsWithEscapedSnippets)
@@ -394,7 +371,8 @@ TEST_F(SidebarModelTest, AReloadThatEditsMeetingsMatchesAFreshBuild)
             meeting(day(i), meta(QStringLiteral("Incontro %1").arg(i), i <= 8 ? names.at(i - 1) : QString())));
     view->setExpandedFolders(store->folders());
     reload();
-    sidebar->toggleExpanded(QStringLiteral("P1")); // day(2) hides under it; P5..P7 are past the first five
+    sidebar->navigation()->toggleExpanded(
+        QStringLiteral("P1")); // day(2) hides under it; P5..P7 are past the first five
     settle();
 
     const auto stored = [this](int n) {
@@ -647,10 +625,10 @@ TEST_F(SidebarModelTest, RowsAfterAnySequenceOfChangesEqualAFreshBuild)
                 (void)store->reorderFolder(project, store->folders().value(int(random.bounded(9))));
                 break;
             case 2:
-                sidebar->toggleExpanded(project);
+                sidebar->navigation()->toggleExpanded(project);
                 break;
             case 3:
-                sidebar->toggleShowAll();
+                sidebar->navigation()->toggleShowAll();
                 break;
             case 4:
                 (void)store->moveFolder(project, random.bounded(2) == 0);
@@ -752,19 +730,6 @@ TEST_F(SidebarModelTest, RowStateFollowsTheWindowsPointerAndDragFields)
         EXPECT_EQ(role(b, Role::DropTargetRole).toBool(), c.bTarget);
         EXPECT_EQ(role(b, Role::InsertionMarkRole).toBool(), c.bMark);
     }
-
-    // While selecting a click ticks and unticks and never opens.
-    const int row = sidebar->rowOf(QStringLiteral("meeting:") + day(1));
-    view->setSelecting(true);
-    sidebar->activate(row);
-    EXPECT_TRUE(role(QStringLiteral("meeting:") + day(1), Role::TickedRole).toBool());
-    EXPECT_TRUE(role(QStringLiteral("meeting:") + day(1), Role::SelectedRole).toBool());
-    sidebar->activate(row);
-    EXPECT_FALSE(role(QStringLiteral("meeting:") + day(1), Role::TickedRole).toBool());
-    EXPECT_EQ(view->sel(), Selection());
-    view->setSelecting(false);
-    sidebar->activate(row);
-    EXPECT_EQ(view->sel(), Selection::meeting(day(1)));
 }
 
 } // namespace
