@@ -65,7 +65,7 @@ Item {
         function onSearchTextChanged() { list.positionViewAtBeginning() }
     }
     Connections {
-        target: frame.model
+        target: frame.model.search
         function onSearchingChanged() { list.positionViewAtBeginning() }
     }
 

@@ -1,7 +1,5 @@
 #include "ui/window/SidebarModel.h"
 
-#include "Core/base/Defaults.h"
-#include "Core/base/SettingsKeys.h"
 #include "Core/files/index/SearchHighlight.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/store/ListEdits.h"
@@ -9,8 +7,6 @@
 #include "ui/theme/FolderColor.h"
 #include "ui/theme/ThemeManager.h"
 #include "ui/window/ContentViewModel.h"
-
-#include <QCoro/QCoroTask>
 
 #include <algorithm>
 #include <array>
@@ -103,7 +99,16 @@ SidebarModel::SidebarModel(QObject *parent)
     , m_commands(new SidebarCommands(m_context, this))
     , m_drop(new SidebarDrop(m_context, this))
     , m_navigation(new SidebarNavigation(m_context, *this, this))
+    , m_search(new SidebarSearch(m_context, this))
 {
+    // A change that came while the index was asked is not in these hits: they are shown, and
+    // the index is asked again.
+    connect(m_search, &SidebarSearch::hitsArrived, this, [this] {
+        const bool changedSince = m_refreshQueued;
+        refresh();
+        if (changedSince)
+            scheduleRefresh();
+    });
     connect(&ThemeManager::shared(), &ThemeManager::coloursChanged, this, [this] {
         changedAll(SidebarRow::Kind::meeting, {SnippetRole});
     });
@@ -183,8 +188,7 @@ void SidebarModel::setView(ContentViewModel *window)
         // The results of a search the full-text index could not answer come in late: the
         // search is asked again, and the scan that finished answers it.
         connect(library, &MeetingStore::searchResultsChanged, this, [this, rebuild] {
-            m_hitsFor.clear();
-            m_askedFor.clear();
+            m_search->invalidate();
             rebuild();
         });
         connect(library, &MeetingStore::shelfCountsChanged, this, later);
@@ -366,7 +370,7 @@ void SidebarModel::scheduleRefresh(bool countsOnly)
             if (view() && !view()->searchText().isEmpty()) {
                 m_refreshQueued = false;
                 m_countsOnly = true;
-                search();
+                m_search->ask();
                 return;
             }
             // The list being built is of the library as it still is: it is applied with the
@@ -434,7 +438,7 @@ void SidebarModel::onSearchTextChanged()
     if (view() && !view()->searchText().isEmpty()) {
         // A long navigation list is kept while searching: when the search ends with nothing
         // changed meanwhile, it comes back whole instead of being built again.
-        if (m_askedFor.isEmpty() && m_rows.size() > wholeReplacement) {
+        if (m_search->idle() && m_rows.size() > wholeReplacement) {
             m_navRows = m_rows;
             m_navIndex = m_index;
             m_navPlacements = m_placements;
@@ -442,14 +446,11 @@ void SidebarModel::onSearchTextChanged()
             m_navKept = true;
         }
         updateListState();
-        search();
+        m_search->ask();
         return;
     }
     // Back to the navigation list: an answer still on its way is dropped.
-    ++m_searchTicket;
-    m_hits.clear();
-    m_hitsFor.clear();
-    m_askedFor.clear();
+    m_search->forget();
     if (m_navKept && m_navPatchable) {
         restoreNavigation();
         return;
@@ -484,36 +485,6 @@ void SidebarModel::restoreNavigation()
     updateListState();
 }
 
-void SidebarModel::search()
-{
-    MeetingStore *library = store();
-    if (!library || !view())
-        return;
-    m_askedFor = view()->searchText();
-    (void)runSearch(++m_searchTicket, m_askedFor);
-}
-
-QCoro::Task<void> SidebarModel::runSearch(quint64 ticket, QString text)
-{
-    // The index is asked off the main thread; the list keeps what it shows until the hits come,
-    // and only the latest search's hits are shown.
-    const QPointer<SidebarModel> self(this);
-    const QPointer<MeetingStore> library(store());
-    // Named first: GCC 12 destroys a temporary of a co_await expression twice.
-    QCoro::Task<QList<NoteSearch::SearchResult>> asked = library->searchResultsOffThread(text);
-    QList<NoteSearch::SearchResult> results = co_await std::move(asked);
-    if (!self || !library || ticket != m_searchTicket || !view() || view()->searchText() != text)
-        co_return;
-    // A change that came while the index was asked is not in these hits: they are shown, and
-    // the index is asked again.
-    const bool changedSince = m_refreshQueued;
-    m_hits = std::move(results);
-    m_hitsFor = text;
-    refresh();
-    if (changedSince)
-        scheduleRefresh();
-}
-
 void SidebarModel::refresh()
 {
     m_refreshQueued = false;
@@ -522,11 +493,11 @@ void SidebarModel::refresh()
     ++m_buildTicket;
     m_building = false;
     // Searching, and the hits of the text not come yet: the rows stay as they are meanwhile.
-    if (view() && !view()->searchText().isEmpty() && m_hitsFor != view()->searchText()) {
+    if (view() && !view()->searchText().isEmpty() && !m_search->answered(view()->searchText())) {
         m_patchable = false;
         updateListState();
-        if (m_askedFor != view()->searchText())
-            search();
+        if (!m_search->asked(view()->searchText()))
+            m_search->ask();
         return;
     }
     // What changes from here on is patched onto, or rebuilt over, what is built now.
@@ -832,11 +803,7 @@ void SidebarModel::updateListState()
         m_hasMeetings = any;
         Q_EMIT hasMeetingsChanged();
     }
-    const bool searching = view() && !view()->searchText().isEmpty();
-    if (searching != m_searching) {
-        m_searching = searching;
-        Q_EMIT searchingChanged();
-    }
+    m_search->follow();
 }
 
 SidebarModel::BuiltRows SidebarModel::buildRows() const
@@ -861,7 +828,7 @@ QList<SidebarRow> SidebarModel::searchRows() const
     rows.append(header);
 
     QSet<QString> seen;
-    for (const MeetingStore::SearchResult &result : m_hits) {
+    for (const MeetingStore::SearchResult &result : m_search->hits()) {
         if (seen.contains(result.meeting.id))
             continue;
         seen.insert(result.meeting.id);

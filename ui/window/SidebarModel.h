@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Core/store/NoteSearch.h"
 #include "Core/store/RowChanges.h"
 #include "Core/store/ShiftedPositions.h"
 #include "ui/window/SidebarCommands.h"
@@ -8,17 +7,15 @@
 #include "ui/window/SidebarDrop.h"
 #include "ui/window/SidebarNavigation.h"
 #include "ui/window/SidebarRow.h"
+#include "ui/window/SidebarSearch.h"
 
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QThreadPool>
 #include <QtQml/qqmlregistration.h>
-
-#include <QCoro/QCoroTask>
 
 #include <memory>
 #include <optional>
@@ -30,9 +27,9 @@ class MeetingStore;
 // its meetings, the show-more button, "Registrazioni" with the meetings outside any project;
 // or, while the search field holds text, "Risultati" with one row per hit. It reads the
 // window's state from the ContentViewModel and writes it back; every change of the library
-// goes through the store, whose next publication updates the rows by their keys. What the
-// rows' menus do, dragging and dropping rows, and clicks and keys on them are concerns of their
-// own (`commands`, `drop`, `navigation`).
+// goes through the store, whose next publication updates the rows by their keys. Searching,
+// what the rows' menus do, dragging and dropping rows, and clicks and keys on them are concerns of
+// their own (`search`, `commands`, `drop`, `navigation`).
 class SidebarModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -46,8 +43,9 @@ class SidebarModel : public QAbstractListModel
     Q_PROPERTY(SidebarDrop *drop READ drop CONSTANT)
     // Clicks and keys on the rows, and which projects are expanded.
     Q_PROPERTY(SidebarNavigation *navigation READ navigation CONSTANT)
+    // The search field's text asked of the index, and whether the list shows results.
+    Q_PROPERTY(SidebarSearch *search READ search CONSTANT)
     Q_PROPERTY(bool hasMeetings READ hasMeetings NOTIFY hasMeetingsChanged)
-    Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
     // The library has not been read yet: no count and no empty list means anything.
     Q_PROPERTY(bool loading READ libraryLoading NOTIFY loadingChanged)
 
@@ -94,6 +92,7 @@ public:
     [[nodiscard]] SidebarCommands *commands() const { return m_commands; }
     [[nodiscard]] SidebarDrop *drop() const { return m_drop; }
     [[nodiscard]] SidebarNavigation *navigation() const { return m_navigation; }
+    [[nodiscard]] SidebarSearch *search() const { return m_search; }
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
@@ -104,7 +103,6 @@ public:
     [[nodiscard]] int rowOf(const QString &key) const { return int(m_index.value(key, -1)); }
     [[nodiscard]] QStringList projects() const;
     [[nodiscard]] bool hasMeetings() const { return m_hasMeetings; }
-    [[nodiscard]] bool searching() const { return m_searching; }
     [[nodiscard]] bool libraryLoading() const;
 
     // Rebuilds the rows from the store and the window's state now (a store change does it on
@@ -119,7 +117,6 @@ Q_SIGNALS:
     void viewChanged();
     void projectsChanged();
     void hasMeetingsChanged();
-    void searchingChanged();
     void loadingChanged();
 
 private:
@@ -162,7 +159,7 @@ private:
     // Its count, and the "vuota" or hint row, as a project (empty: outside any) lost or gained
     // one meeting.
     void recountPlace(const QString &project, int by);
-    // The properties that follow the rows: projects, hasMeetings, searching.
+    // The properties that follow the rows: projects, hasMeetings, and the search's searching.
     void updateListState();
     void onMeetingsChanged();
     void onMeetingRowsChanged(const RowChanges &changes);
@@ -171,8 +168,6 @@ private:
     // The navigation list kept when the search began, back as it was.
     void restoreNavigation();
     // Asks the store for the hits of the search text; they come back to refresh().
-    void search();
-    QCoro::Task<void> runSearch(quint64 ticket, QString text);
     // Moves the rows to `next` by their keys: removals, moves of runs, insertions, changes.
     void apply(QList<SidebarRow> next, QHash<QString, qsizetype> nextIndex);
     // The same, when only a few rows in one place differ: true when it applied them.
@@ -188,6 +183,7 @@ private:
     SidebarCommands *m_commands = nullptr;
     SidebarDrop *m_drop = nullptr;
     SidebarNavigation *m_navigation = nullptr;
+    SidebarSearch *m_search = nullptr;
     QList<SidebarRow> m_rows;
     // The row of each key; a row taken out or put in shifts the rows after it lazily.
     ShiftedPositions m_index;
@@ -209,13 +205,6 @@ private:
     QHash<QString, QString> m_placements;
     RowChanges m_pendingRows;
     bool m_hasMeetings = false;
-    bool m_searching = false;
-    // The hits of the last search that came back, for the text they were asked for; the text and
-    // the ticket of the latest search asked.
-    QList<NoteSearch::SearchResult> m_hits;
-    QString m_hitsFor;
-    QString m_askedFor;
-    quint64 m_searchTicket = 0;
     // The navigation list as the search found it (a long one only), while nothing changed it.
     QList<SidebarRow> m_navRows;
     ShiftedPositions m_navIndex;
