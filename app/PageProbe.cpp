@@ -207,7 +207,7 @@ void PageProbe::open(const QByteArray &key)
     m_timeline.clear();
     m_startCpuMs = threadCpuMs();
     m_startNs = FrameWatch::nowNs();
-    list->activate(row);
+    list->navigation()->activate(row);
     // The router builds the page for the new selection at once.
     m_holder = detail->property("current").value<QObject *>();
     m_frames.setCheck([this] { return state(); });

@@ -5842,6 +5842,21 @@
     </message>
 </context>
 <context>
+    <name>SidebarCommands</name>
+    <message>
+        <source>Norvane · Link non disabilitato</source>
+        <translation>Norvane · Link not disabled</translation>
+    </message>
+    <message>
+        <source>Norvane · Incontro non spostato nel cestino</source>
+        <translation>Norvane · Meeting not moved to the trash</translation>
+    </message>
+    <message>
+        <source>Le note aperte non si possono salvare, quindi l'incontro resta dov'è. Copia il testo altrove, poi riprova.</source>
+        <translation>The open notes cannot be saved, so the meeting stays where it is. Copy the text somewhere else, then try again.</translation>
+    </message>
+</context>
+<context>
     <name>SidebarDialogs</name>
     <message>
         <source>Eliminare il progetto?</source>
@@ -5995,18 +6010,6 @@
     <message>
         <source>Trascina qui una nota per toglierla da un progetto.</source>
         <translation>Drag a note here to take it out of a project.</translation>
-    </message>
-    <message>
-        <source>Norvane · Incontro non spostato nel cestino</source>
-        <translation>Norvane · Meeting not moved to the trash</translation>
-    </message>
-    <message>
-        <source>Le note aperte non si possono salvare, quindi l'incontro resta dov'è. Copia il testo altrove, poi riprova.</source>
-        <translation>The open notes cannot be saved, so the meeting stays where it is. Copy the text somewhere else, then try again.</translation>
-    </message>
-    <message>
-        <source>Norvane · Link non disabilitato</source>
-        <translation>Norvane · Link not disabled</translation>
     </message>
     <message>
         <source>Caricamento delle registrazioni…</source>

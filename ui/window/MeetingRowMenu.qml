@@ -21,7 +21,7 @@ ThemedMenu {
     SidebarMenuItem {
         objectName: "renameMeeting"
         text: qsTr("Rinomina")
-        onTriggered: rowMenu.sidebar.renameMeeting(rowMenu.meetingID)
+        onTriggered: rowMenu.sidebar.commands.renameMeeting(rowMenu.meetingID)
     }
 
     ThemedMenu {
@@ -33,7 +33,7 @@ ThemedMenu {
             delegate: SidebarMenuItem {
                 required property string modelData
                 text: modelData
-                onTriggered: rowMenu.sidebar.moveMeeting(rowMenu.meetingID, modelData)
+                onTriggered: rowMenu.sidebar.commands.moveMeeting(rowMenu.meetingID, modelData)
             }
             onObjectAdded: (index, object) => moveTo.insertItem(index, object)
             onObjectRemoved: (index, object) => moveTo.removeItem(object)
@@ -44,7 +44,7 @@ ThemedMenu {
         }
         SidebarMenuItem {
             text: qsTr("Nessun progetto")
-            onTriggered: rowMenu.sidebar.moveMeeting(rowMenu.meetingID, "")
+            onTriggered: rowMenu.sidebar.commands.moveMeeting(rowMenu.meetingID, "")
         }
     }
 
@@ -61,27 +61,27 @@ ThemedMenu {
     SidebarMenuItem {
         visible: rowMenu.published
         text: qsTr("Copia link")
-        onTriggered: rowMenu.sidebar.copyLink(rowMenu.meetingID)
+        onTriggered: rowMenu.sidebar.commands.copyLink(rowMenu.meetingID)
     }
     SidebarMenuItem {
         visible: rowMenu.published
         text: qsTr("Apri pagina")
-        onTriggered: rowMenu.sidebar.openPage(rowMenu.meetingID)
+        onTriggered: rowMenu.sidebar.commands.openPage(rowMenu.meetingID)
     }
     SidebarMenuItem {
         visible: rowMenu.published
         destructive: true
         text: qsTr("Disabilita condivisione")
-        onTriggered: rowMenu.sidebar.askToDisableShare(rowMenu.meetingID)
+        onTriggered: rowMenu.sidebar.commands.askToDisableShare(rowMenu.meetingID)
     }
     MenuSeparator {}
     SidebarMenuItem {
         text: qsTr("Mostra nel gestore dei file")
-        onTriggered: rowMenu.sidebar.reveal(rowMenu.meetingID)
+        onTriggered: rowMenu.sidebar.commands.reveal(rowMenu.meetingID)
     }
     SidebarMenuItem {
         destructive: true
         text: qsTr("Sposta nel cestino")
-        onTriggered: rowMenu.sidebar.askToTrash(rowMenu.meetingID)
+        onTriggered: rowMenu.sidebar.commands.askToTrash(rowMenu.meetingID)
     }
 }

@@ -25,22 +25,22 @@ ThemedMenu {
 
     SidebarMenuItem {
         text: projectMenu.expanded ? qsTr("Comprimi") : qsTr("Espandi")
-        onTriggered: projectMenu.sidebar.toggleExpanded(projectMenu.project)
+        onTriggered: projectMenu.sidebar.navigation.toggleExpanded(projectMenu.project)
     }
     SidebarMenuItem {
         text: qsTr("Sposta su")
         enabled: projectMenu.canMoveUp
-        onTriggered: projectMenu.sidebar.moveProject(projectMenu.project, true)
+        onTriggered: projectMenu.sidebar.commands.moveProject(projectMenu.project, true)
     }
     SidebarMenuItem {
         text: qsTr("Sposta giù")
         enabled: projectMenu.canMoveDown
-        onTriggered: projectMenu.sidebar.moveProject(projectMenu.project, false)
+        onTriggered: projectMenu.sidebar.commands.moveProject(projectMenu.project, false)
     }
     SidebarMenuItem {
         text: qsTr("Ordina A→Z")
         enabled: projectMenu.canSort
-        onTriggered: projectMenu.sidebar.sortProjects()
+        onTriggered: projectMenu.sidebar.commands.sortProjects()
     }
 
     ThemedMenu {
@@ -49,7 +49,7 @@ ThemedMenu {
 
         SidebarMenuItem {
             text: qsTr("Nessuno")
-            onTriggered: projectMenu.sidebar.setProjectColor(projectMenu.project, "")
+            onTriggered: projectMenu.sidebar.commands.setProjectColor(projectMenu.project, "")
         }
         Instantiator {
             model: FolderColors.names
@@ -58,7 +58,7 @@ ThemedMenu {
                 required property string modelData
                 text: FolderColors.label(modelData)
                 leftPadding: 30
-                onTriggered: projectMenu.sidebar.setProjectColor(projectMenu.project, modelData)
+                onTriggered: projectMenu.sidebar.commands.setProjectColor(projectMenu.project, modelData)
 
                 ProjectColorDot {
                     x: 10
@@ -74,11 +74,11 @@ ThemedMenu {
     MenuSeparator {}
     SidebarMenuItem {
         text: qsTr("Rinomina progetto")
-        onTriggered: projectMenu.sidebar.renameProject(projectMenu.project)
+        onTriggered: projectMenu.sidebar.commands.renameProject(projectMenu.project)
     }
     SidebarMenuItem {
         destructive: true
         text: qsTr("Elimina progetto")
-        onTriggered: projectMenu.sidebar.askToDeleteProject(projectMenu.project)
+        onTriggered: projectMenu.sidebar.commands.askToDeleteProject(projectMenu.project)
     }
 }

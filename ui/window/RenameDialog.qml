@@ -12,8 +12,8 @@ SheetFrame {
     width: 360
     heading: qsTr("Rinomina")
     confirmText: qsTr("Salva")
-    canConfirm: view !== null && sidebar !== null && sidebar.canSaveRename(view.sheets.renameText)
-    onConfirmed: sidebar.saveRename()
+    canConfirm: view !== null && sidebar !== null && sidebar.commands.canSaveRename(view.sheets.renameText)
+    onConfirmed: sidebar.commands.saveRename()
     onOpened: field.forceActiveFocus()
 
     SheetField {
@@ -23,6 +23,6 @@ SheetFrame {
         text: sheet.view ? sheet.view.sheets.renameText : ""
         onTextEdited: sheet.view.sheets.renameText = text
         // Return saves even while "Salva" is disabled; a blank name then does nothing.
-        onAccepted: sheet.sidebar.saveRename()
+        onAccepted: sheet.sidebar.commands.saveRename()
     }
 }

@@ -22,7 +22,7 @@ Item {
         subject: dialogs.view ? dialogs.view.sheets.folderToDelete : ""
         message: qsTr("Gli incontri restano tutti: perdono solo il progetto, e potrai rimetterli dove vuoi.")
         actionText: qsTr("Elimina progetto")
-        onConfirmed: dialogs.model.confirmDeleteProject()
+        onConfirmed: dialogs.model.commands.confirmDeleteProject()
         onDismissed: dialogs.view.sheets.folderToDelete = ""
     }
 
@@ -33,7 +33,7 @@ Item {
         subject: dialogs.view ? dialogs.view.sheets.shareToDisableTitle : ""
         message: qsTr("La pagina sparisce dal web e chi ha già il link non la vedrà più. La nota resta qui, e un link nuovo si può sempre rifare.")
         actionText: qsTr("Disabilita")
-        onConfirmed: dialogs.model.confirmDisableShare()
+        onConfirmed: dialogs.model.commands.confirmDisableShare()
         onDismissed: dialogs.view.sheets.clearShareToDisable()
     }
 
@@ -44,7 +44,7 @@ Item {
         subject: dialogs.view ? dialogs.view.sheets.pendingDeleteTitle : ""
         message: qsTr("Potrai ripristinarla dal Cestino.")
         actionText: qsTr("Sposta nel cestino")
-        onConfirmed: dialogs.model.confirmTrash()
+        onConfirmed: dialogs.model.commands.confirmTrash()
         onDismissed: dialogs.view.sheets.clearPendingDelete()
     }
 }

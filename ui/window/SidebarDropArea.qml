@@ -14,12 +14,12 @@ DropArea {
 
     onContainsDragChanged: {
         if (area.root)
-            area.sidebar.targetRoot(containsDrag)
+            area.sidebar.drop.targetRoot(containsDrag)
         else
-            area.sidebar.targetProject(area.project, containsDrag)
+            area.sidebar.drop.targetProject(area.project, containsDrag)
     }
     onDropped: (drop) => {
-        if (area.sidebar.drop(drop.text, area.project, drop.hasText))
+        if (area.sidebar.drop.receive(drop.text, area.project, drop.hasText))
             drop.accept(Qt.MoveAction)
         else
             drop.accepted = false

@@ -33,17 +33,17 @@ Item {
                 contentY = bottom
         }
 
-        onActiveFocusChanged: if (activeFocus && currentIndex < 0) currentIndex = frame.model.stepRow(-1, 1)
+        onActiveFocusChanged: if (activeFocus && currentIndex < 0) currentIndex = frame.model.navigation.stepRow(-1, 1)
         Keys.onUpPressed: step(-1)
         Keys.onDownPressed: step(1)
         function step(by) {
-            currentIndex = frame.model.stepRow(currentIndex, by)
+            currentIndex = frame.model.navigation.stepRow(currentIndex, by)
             positionViewAtIndex(currentIndex, ListView.Contain)
         }
 
-        Keys.onReturnPressed: frame.model.activate(currentIndex)
-        Keys.onEnterPressed: frame.model.activate(currentIndex)
-        Keys.onSpacePressed: frame.model.activate(currentIndex)
+        Keys.onReturnPressed: frame.model.navigation.activate(currentIndex)
+        Keys.onEnterPressed: frame.model.navigation.activate(currentIndex)
+        Keys.onSpacePressed: frame.model.navigation.activate(currentIndex)
         Keys.onMenuPressed: if (currentItem && currentItem.item && currentItem.item.openMenu) currentItem.item.openMenu()
 
         delegate: SidebarRowLoader {
@@ -65,7 +65,7 @@ Item {
         function onSearchTextChanged() { list.positionViewAtBeginning() }
     }
     Connections {
-        target: frame.model
+        target: frame.model.search
         function onSearchingChanged() { list.positionViewAtBeginning() }
     }
 

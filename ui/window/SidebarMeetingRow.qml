@@ -25,7 +25,7 @@ Item {
         y: 2
         width: parent.width - 16
         height: line.implicitHeight + 16
-        onStarted: payload = item.row.sidebar.startMeetingDrag(item.row.meetingID)
+        onStarted: payload = item.row.sidebar.drop.startMeetingDrag(item.row.meetingID)
 
         Rectangle {
             anchors.fill: parent
@@ -91,7 +91,7 @@ Item {
         }
 
         TapHandler {
-            onTapped: item.row.sidebar.activate(item.row.index)
+            onTapped: item.row.sidebar.navigation.activate(item.row.index)
         }
         TapHandler {
             acceptedButtons: Qt.RightButton

@@ -1,28 +1,13 @@
 #include "ui/window/SidebarModel.h"
 
-#include "Core/base/Defaults.h"
-#include "Core/base/SettingsKeys.h"
-#include "Core/base/TextKit.h"
-#include "Core/files/LocalNotice.h"
 #include "Core/files/index/SearchHighlight.h"
 #include "Core/recorder/RecorderModel.h"
 #include "Core/store/ListEdits.h"
 #include "Core/store/MeetingStore.h"
-#include "Core/store/NoteSharing.h"
-#include "Core/store/ShareService.h"
-#include "platform/filemanager/FileManagerDBus.h"
-#include "ui/detail/DraftCache.h"
 #include "ui/theme/FolderColor.h"
 #include "ui/theme/ThemeManager.h"
+#include "ui/window/ContentRouting.h"
 #include "ui/window/ContentViewModel.h"
-#include "ui/window/SidebarDrop.h"
-
-#include <QClipboard>
-#include <QDesktopServices>
-#include <QGuiApplication>
-#include <QUrl>
-
-#include <QCoro/QCoroTask>
 
 #include <algorithm>
 #include <array>
@@ -108,30 +93,23 @@ SidebarRow meetingRow(const Meeting &meeting, const QString &project, const QStr
     return row;
 }
 
-// Runs on its own after the caller has returned; only what it holds survives the wait.
-QCoro::Task<void> withdraw(QPointer<MeetingStore> store, std::shared_ptr<ShareService> share, Meeting meeting)
-{
-    QCoro::Task<std::expected<void, ShareService::ShareError>> request
-        = share->unpublish(*meeting.publishedId, meeting.publishedKey);
-    const std::expected<void, ShareService::ShareError> done = co_await std::move(request);
-    // The confirmation promised the page leaves the web: a failure says so, and leaves the link
-    // listed, so the user can try again.
-    if (!done) {
-        LocalNotice::show(SidebarModel::tr("Norvane · Link non disabilitato"), done.error().message());
-        co_return;
-    }
-    if (!store)
-        co_return;
-    (void)store->clearPublished(meeting);
-    NoteSharing::forgetPublishedTranscript(meeting);
-    store->reload();
-}
-
 } // namespace
 
 SidebarModel::SidebarModel(QObject *parent)
     : QAbstractListModel(parent)
+    , m_commands(new SidebarCommands(m_context, this))
+    , m_drop(new SidebarDrop(m_context, this))
+    , m_navigation(new SidebarNavigation(m_context, *this, this))
+    , m_search(new SidebarSearch(m_context, this))
 {
+    // A change that came while the index was asked is not in these hits: they are shown, and
+    // the index is asked again.
+    connect(m_search, &SidebarSearch::hitsArrived, this, [this] {
+        const bool changedSince = m_refreshQueued;
+        refresh();
+        if (changedSince)
+            scheduleRefresh();
+    });
     connect(&ThemeManager::shared(), &ThemeManager::coloursChanged, this, [this] {
         changedAll(SidebarRow::Kind::meeting, {SnippetRole});
     });
@@ -145,7 +123,7 @@ SidebarModel::~SidebarModel()
 
 MeetingStore *SidebarModel::store() const
 {
-    return m_view ? m_view->store() : nullptr;
+    return m_context.store();
 }
 
 bool SidebarModel::libraryLoading() const
@@ -154,43 +132,43 @@ bool SidebarModel::libraryLoading() const
     return library && !library->isLoaded();
 }
 
-void SidebarModel::setView(ContentViewModel *view)
+void SidebarModel::setView(ContentViewModel *window)
 {
-    if (m_view == view)
+    if (m_context.m_view == window)
         return;
-    if (m_view) {
-        disconnect(m_view, nullptr, this, nullptr);
-        disconnect(m_view->routing(), nullptr, this, nullptr);
-        if (m_view->store())
-            disconnect(m_view->store(), nullptr, this, nullptr);
+    if (ContentViewModel *before = m_context.m_view) {
+        disconnect(before, nullptr, this, nullptr);
+        disconnect(before->routing(), nullptr, this, nullptr);
+        if (before->store())
+            disconnect(before->store(), nullptr, this, nullptr);
     }
-    m_view = view;
+    m_context.m_view = window;
     Q_EMIT loadingChanged();
-    if (m_view) {
+    if (view()) {
         const auto structural = [this] {
             m_navKept = false;
             refresh();
         };
-        connect(m_view, &ContentViewModel::searchTextChanged, this, &SidebarModel::onSearchTextChanged);
-        connect(m_view, &ContentViewModel::expandedFoldersChanged, this, structural);
-        connect(m_view, &ContentViewModel::showAllFoldersChanged, this, structural);
-        connect(m_view->routing(), &ContentRouting::selChanged, this, &SidebarModel::onSelectionChanged);
-        connect(m_view, &ContentViewModel::hoveredFolderChanged, this, [this] {
-            const QString now = m_view->hoveredFolder();
+        connect(view(), &ContentViewModel::searchTextChanged, this, &SidebarModel::onSearchTextChanged);
+        connect(view(), &ContentViewModel::expandedFoldersChanged, this, structural);
+        connect(view(), &ContentViewModel::showAllFoldersChanged, this, structural);
+        connect(view()->routing(), &ContentRouting::selChanged, this, &SidebarModel::onSelectionChanged);
+        connect(view(), &ContentViewModel::hoveredFolderChanged, this, [this] {
+            const QString now = view()->hoveredFolder();
             changed(projectKey(m_lastHovered), {HoveredRole});
             changed(projectKey(now), {HoveredRole});
             m_lastHovered = now;
         });
-        connect(m_view, &ContentViewModel::dropTargetFolderChanged, this, &SidebarModel::onDragStateChanged);
-        connect(m_view, &ContentViewModel::draggingFolderChanged, this, &SidebarModel::onDragStateChanged);
-        connect(m_view, &ContentViewModel::dropTargetRootChanged, this, [this] {
+        connect(view(), &ContentViewModel::dropTargetFolderChanged, this, &SidebarModel::onDragStateChanged);
+        connect(view(), &ContentViewModel::draggingFolderChanged, this, &SidebarModel::onDragStateChanged);
+        connect(view(), &ContentViewModel::dropTargetRootChanged, this, [this] {
             changed(QStringLiteral("root"), {DropTargetRole});
         });
         const auto ticks = [this] { changedAll(SidebarRow::Kind::meeting, {SelectedRole, SelectingRole, TickedRole}); };
-        connect(m_view, &ContentViewModel::selectingChanged, this, ticks);
-        connect(m_view, &ContentViewModel::selectedIDsChanged, this, ticks);
+        connect(view(), &ContentViewModel::selectingChanged, this, ticks);
+        connect(view(), &ContentViewModel::selectedIDsChanged, this, ticks);
 
-        MeetingStore *library = m_view->store();
+        MeetingStore *library = view()->store();
         // What changes only counts: a build under way takes the new ones when it is applied.
         const auto later = [this] { scheduleRefresh(true); };
         const auto rebuild = [this] {
@@ -212,8 +190,7 @@ void SidebarModel::setView(ContentViewModel *view)
         // The results of a search the full-text index could not answer come in late: the
         // search is asked again, and the scan that finished answers it.
         connect(library, &MeetingStore::searchResultsChanged, this, [this, rebuild] {
-            m_hitsFor.clear();
-            m_askedFor.clear();
+            m_search->invalidate();
             rebuild();
         });
         connect(library, &MeetingStore::shelfCountsChanged, this, later);
@@ -225,31 +202,16 @@ void SidebarModel::setView(ContentViewModel *view)
         connect(library, &MeetingStore::actionsChanged, this, later);
         connect(library, &MeetingStore::personGroupsChanged, this, people);
 
-        m_lastSel = m_view->routing()->sel();
-        m_lastHovered = m_view->hoveredFolder();
-        m_lastDropTarget = m_view->dropTargetFolder();
-        m_lastDragging = m_view->draggingFolder();
+        m_lastSel = view()->routing()->sel();
+        m_lastHovered = view()->hoveredFolder();
+        m_lastDropTarget = view()->dropTargetFolder();
+        m_lastDragging = view()->draggingFolder();
         m_peopleDirty = true;
         m_sharedDirty = true;
         recount();
     }
     refresh();
     Q_EMIT viewChanged();
-}
-
-void SidebarModel::setShareService(std::shared_ptr<ShareService> service)
-{
-    m_share = std::move(service);
-}
-
-void SidebarModel::setRevealer(std::shared_ptr<FolderRevealer> revealer)
-{
-    m_revealer = std::move(revealer);
-}
-
-void SidebarModel::setDrafts(DraftCache *drafts)
-{
-    m_drafts = drafts;
 }
 
 // ---- Rows
@@ -295,8 +257,8 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
     const SidebarRow &row = m_rows.at(index.row());
     const bool isProject = row.kind == SidebarRow::Kind::project;
     const bool isMeeting = row.kind == SidebarRow::Kind::meeting;
-    const bool selecting = m_view && m_view->selecting();
-    const bool ticked = isMeeting && m_view && m_view->isChosen(row.meetingID);
+    const bool selecting = view() && view()->selecting();
+    const bool ticked = isMeeting && view() && view()->isChosen(row.meetingID);
     switch (Role(role)) {
     case KindRole:
         return kindName(row.kind);
@@ -334,14 +296,14 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
     case CountRole:
         return row.count;
     case SelectedRole:
-        if (!m_view)
+        if (!view())
             return false;
         if (row.kind == SidebarRow::Kind::section)
-            return m_view->routing()->sel() == Selection::section(row.section);
+            return view()->routing()->sel() == Selection::section(row.section);
         if (isProject)
-            return m_view->routing()->sel() == Selection::folder(row.project);
+            return view()->routing()->sel() == Selection::folder(row.project);
         if (isMeeting)
-            return selecting ? ticked : m_view->routing()->sel() == Selection::meeting(row.meetingID);
+            return selecting ? ticked : view()->routing()->sel() == Selection::meeting(row.meetingID);
         return false;
     case ProjectRole:
         return row.project;
@@ -356,15 +318,15 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
     case CanSortRole:
         return row.canSort;
     case HoveredRole:
-        return isProject && m_view && m_view->hoveredFolder() == row.project;
+        return isProject && view() && view()->hoveredFolder() == row.project;
     case DropTargetRole:
         if (row.kind == SidebarRow::Kind::rootHeader)
-            return m_view && m_view->dropTargetRoot();
+            return view() && view()->dropTargetRoot();
         // A meeting over the row: projects being dragged show the mark instead.
-        return isProject && m_view && m_view->dropTargetFolder() == row.project && m_view->draggingFolder().isEmpty();
+        return isProject && view() && view()->dropTargetFolder() == row.project && view()->draggingFolder().isEmpty();
     case InsertionMarkRole:
-        return isProject && m_view && m_view->dropTargetFolder() == row.project && !m_view->draggingFolder().isEmpty()
-            && m_view->draggingFolder() != row.project;
+        return isProject && view() && view()->dropTargetFolder() == row.project && !view()->draggingFolder().isEmpty()
+            && view()->draggingFolder() != row.project;
     case MeetingIDRole:
         return row.meetingID;
     case DateTextRole:
@@ -407,10 +369,10 @@ void SidebarModel::scheduleRefresh(bool countsOnly)
                 return;
             recount();
             // The hits may have changed with the library: the search is asked again.
-            if (m_view && !m_view->searchText().isEmpty()) {
+            if (view() && !view()->searchText().isEmpty()) {
                 m_refreshQueued = false;
                 m_countsOnly = true;
-                search();
+                m_search->ask();
                 return;
             }
             // The list being built is of the library as it still is: it is applied with the
@@ -475,10 +437,10 @@ void SidebarModel::recount()
 
 void SidebarModel::onSearchTextChanged()
 {
-    if (m_view && !m_view->searchText().isEmpty()) {
+    if (view() && !view()->searchText().isEmpty()) {
         // A long navigation list is kept while searching: when the search ends with nothing
         // changed meanwhile, it comes back whole instead of being built again.
-        if (m_askedFor.isEmpty() && m_rows.size() > wholeReplacement) {
+        if (m_search->idle() && m_rows.size() > wholeReplacement) {
             m_navRows = m_rows;
             m_navIndex = m_index;
             m_navPlacements = m_placements;
@@ -486,14 +448,11 @@ void SidebarModel::onSearchTextChanged()
             m_navKept = true;
         }
         updateListState();
-        search();
+        m_search->ask();
         return;
     }
     // Back to the navigation list: an answer still on its way is dropped.
-    ++m_searchTicket;
-    m_hits.clear();
-    m_hitsFor.clear();
-    m_askedFor.clear();
+    m_search->forget();
     if (m_navKept && m_navPatchable) {
         restoreNavigation();
         return;
@@ -528,36 +487,6 @@ void SidebarModel::restoreNavigation()
     updateListState();
 }
 
-void SidebarModel::search()
-{
-    MeetingStore *library = store();
-    if (!library || !m_view)
-        return;
-    m_askedFor = m_view->searchText();
-    (void)runSearch(++m_searchTicket, m_askedFor);
-}
-
-QCoro::Task<void> SidebarModel::runSearch(quint64 ticket, QString text)
-{
-    // The index is asked off the main thread; the list keeps what it shows until the hits come,
-    // and only the latest search's hits are shown.
-    const QPointer<SidebarModel> self(this);
-    const QPointer<MeetingStore> library(store());
-    // Named first: GCC 12 destroys a temporary of a co_await expression twice.
-    QCoro::Task<QList<NoteSearch::SearchResult>> asked = library->searchResultsOffThread(text);
-    QList<NoteSearch::SearchResult> results = co_await std::move(asked);
-    if (!self || !library || ticket != m_searchTicket || !m_view || m_view->searchText() != text)
-        co_return;
-    // A change that came while the index was asked is not in these hits: they are shown, and
-    // the index is asked again.
-    const bool changedSince = m_refreshQueued;
-    m_hits = std::move(results);
-    m_hitsFor = text;
-    refresh();
-    if (changedSince)
-        scheduleRefresh();
-}
-
 void SidebarModel::refresh()
 {
     m_refreshQueued = false;
@@ -566,18 +495,18 @@ void SidebarModel::refresh()
     ++m_buildTicket;
     m_building = false;
     // Searching, and the hits of the text not come yet: the rows stay as they are meanwhile.
-    if (m_view && !m_view->searchText().isEmpty() && m_hitsFor != m_view->searchText()) {
+    if (view() && !view()->searchText().isEmpty() && !m_search->answered(view()->searchText())) {
         m_patchable = false;
         updateListState();
-        if (m_askedFor != m_view->searchText())
-            search();
+        if (!m_search->asked(view()->searchText()))
+            m_search->ask();
         return;
     }
     // What changes from here on is patched onto, or rebuilt over, what is built now.
     m_rebuildQueued = false;
     m_awaitingRows = false;
     m_pendingRows = {};
-    if (store() && m_view->searchText().isEmpty() && store()->meetings().size() >= m_offThreadFrom) {
+    if (store() && view()->searchText().isEmpty() && store()->meetings().size() >= m_offThreadFrom) {
         buildOffThread();
         return;
     }
@@ -675,7 +604,7 @@ private:
 bool SidebarModel::patchMeetings()
 {
     MeetingStore *library = store();
-    if (!library || !m_patchable || m_rebuildQueued || m_awaitingRows || !m_view->searchText().isEmpty())
+    if (!library || !m_patchable || m_rebuildQueued || m_awaitingRows || !view()->searchText().isEmpty())
         return false;
     // Every list the store published since came with its row changes: when they reorder nothing,
     // each meeting kept keeps its place, those they name as changed are touched where they show,
@@ -876,11 +805,7 @@ void SidebarModel::updateListState()
         m_hasMeetings = any;
         Q_EMIT hasMeetingsChanged();
     }
-    const bool searching = m_view && !m_view->searchText().isEmpty();
-    if (searching != m_searching) {
-        m_searching = searching;
-        Q_EMIT searchingChanged();
-    }
+    m_search->follow();
 }
 
 SidebarModel::BuiltRows SidebarModel::buildRows() const
@@ -888,7 +813,7 @@ SidebarModel::BuiltRows SidebarModel::buildRows() const
     if (!store())
         return {};
     // Any text counts, spaces too: the store then finds nothing and says so.
-    if (m_view->searchText().isEmpty())
+    if (view()->searchText().isEmpty())
         return navigationRows(navigationInputs());
     BuiltRows built;
     built.rows = searchRows();
@@ -905,7 +830,7 @@ QList<SidebarRow> SidebarModel::searchRows() const
     rows.append(header);
 
     QSet<QString> seen;
-    for (const MeetingStore::SearchResult &result : m_hits) {
+    for (const MeetingStore::SearchResult &result : m_search->hits()) {
         if (seen.contains(result.meeting.id))
             continue;
         seen.insert(result.meeting.id);
@@ -966,10 +891,10 @@ SidebarModel::NavigationInputs SidebarModel::navigationInputs() const
     in.folders = library.folders();
     in.colors = library.folderColors();
     in.sections = sectionRows();
-    in.showAll = m_view->showAllFolders();
+    in.showAll = view()->showAllFolders();
     in.expanded.reserve(in.folders.size());
     for (const QString &name : std::as_const(in.folders))
-        in.expanded.append(m_view->isExpanded(name));
+        in.expanded.append(view()->isExpanded(name));
     return in;
 }
 
@@ -1301,7 +1226,7 @@ QString SidebarModel::keyOf(const Selection &selection)
 
 void SidebarModel::onSelectionChanged()
 {
-    const Selection now = m_view->routing()->sel();
+    const Selection now = view()->routing()->sel();
     changed(keyOf(m_lastSel), {SelectedRole});
     changed(keyOf(now), {SelectedRole});
     m_lastSel = now;
@@ -1309,349 +1234,11 @@ void SidebarModel::onSelectionChanged()
 
 void SidebarModel::onDragStateChanged()
 {
-    const QString target = m_view->dropTargetFolder();
-    const QString dragging = m_view->draggingFolder();
+    const QString target = view()->dropTargetFolder();
+    const QString dragging = view()->draggingFolder();
     const QList<int> roles{DropTargetRole, InsertionMarkRole};
     for (const QString &name : {m_lastDropTarget, target, m_lastDragging, dragging})
         changed(projectKey(name), roles);
     m_lastDropTarget = target;
     m_lastDragging = dragging;
-}
-
-std::optional<Meeting> SidebarModel::findMeeting(const QString &id) const
-{
-    if (!store())
-        return std::nullopt;
-    for (const Meeting &meeting : store()->meetings()) {
-        if (meeting.id == id)
-            return meeting;
-    }
-    return std::nullopt;
-}
-
-// ---- Clicks
-
-int SidebarModel::stepRow(int row, int by) const
-{
-    const auto opens = [this](qsizetype at) {
-        const SidebarRow::Kind kind = m_rows.at(at).kind;
-        return kind == SidebarRow::Kind::section || kind == SidebarRow::Kind::project
-            || kind == SidebarRow::Kind::meeting || kind == SidebarRow::Kind::moreProjects;
-    };
-    if (row < 0 || row >= m_rows.size()) {
-        for (qsizetype at = 0; at < m_rows.size(); ++at) {
-            if (opens(at) && data(index(int(at)), SelectedRole).toBool())
-                return int(at);
-        }
-        for (qsizetype at = 0; at < m_rows.size(); ++at) {
-            if (opens(at))
-                return int(at);
-        }
-        return -1;
-    }
-    const int step = by < 0 ? -1 : 1;
-    for (qsizetype at = row + step; at >= 0 && at < m_rows.size(); at += step) {
-        if (opens(at))
-            return int(at);
-    }
-    return row;
-}
-
-void SidebarModel::activate(int row)
-{
-    if (!m_view || row < 0 || row >= m_rows.size())
-        return;
-    const SidebarRow &target = m_rows.at(row);
-    switch (target.kind) {
-    case SidebarRow::Kind::section:
-        m_view->routing()->setSel(Selection::section(target.section));
-        break;
-    case SidebarRow::Kind::project:
-        m_view->routing()->openProject(target.project);
-        break;
-    case SidebarRow::Kind::meeting:
-        if (m_view->selecting())
-            m_view->setChosen(target.meetingID, !m_view->isChosen(target.meetingID));
-        else
-            m_view->routing()->openMeeting(target.meetingID);
-        break;
-    case SidebarRow::Kind::moreProjects:
-        toggleShowAll();
-        break;
-    default:
-        break;
-    }
-}
-
-void SidebarModel::toggleExpanded(const QString &project)
-{
-    if (!m_view)
-        return;
-    m_view->setFolderExpanded(project, !m_view->isExpanded(project));
-    persistCollapsedFolders();
-}
-
-void SidebarModel::toggleShowAll()
-{
-    if (m_view)
-        m_view->setShowAllFolders(!m_view->showAllFolders());
-}
-
-void SidebarModel::persistCollapsedFolders()
-{
-    if (!store())
-        return;
-    // Built from the projects of now, so a deleted one is never kept.
-    QStringList collapsed;
-    for (const QString &name : store()->folders()) {
-        if (!m_view->isExpanded(name) && !collapsed.contains(name))
-            collapsed.append(name);
-    }
-    Defaults::shared().set(SettingsKeys::collapsedFolders.name(), collapsed);
-}
-
-// ---- Pointer and drag state
-
-void SidebarModel::hoverProject(const QString &project, bool inside)
-{
-    if (!m_view)
-        return;
-    if (inside)
-        m_view->setHoveredFolder(project);
-    else if (m_view->hoveredFolder() == project)
-        m_view->setHoveredFolder(QString());
-}
-
-void SidebarModel::targetProject(const QString &project, bool targeted)
-{
-    if (m_view)
-        m_view->setDropTargetFolder(targeted ? project : QString());
-}
-
-void SidebarModel::targetRoot(bool targeted)
-{
-    if (m_view)
-        m_view->setDropTargetRoot(targeted);
-}
-
-QString SidebarModel::startMeetingDrag(const QString &meetingID)
-{
-    if (m_view)
-        m_view->setDraggingFolder(QString());
-    return SidebarDrop::forMeeting(meetingID);
-}
-
-QString SidebarModel::startProjectDrag(const QString &project)
-{
-    if (m_view)
-        m_view->setDraggingFolder(project);
-    return SidebarDrop::forProject(project);
-}
-
-bool SidebarModel::drop(const QString &text, const QString &project, bool hasText)
-{
-    if (!hasText)
-        return false;
-    const std::optional<QString> target = project.isEmpty() ? std::nullopt : std::optional<QString>(project);
-    // Accepted now, acted on later: the rows the drop landed on may go with the change.
-    QMetaObject::invokeMethod(
-        this,
-        [this, text, target] { handleDrop(text, target); },
-        Qt::QueuedConnection);
-    return true;
-}
-
-void SidebarModel::handleDrop(const QString &text, const std::optional<QString> &project)
-{
-    if (!m_view || !store())
-        return;
-    m_view->setDraggingFolder(QString());
-    const SidebarDrop::Payload payload = SidebarDrop::parse(text);
-    if (payload.kind == SidebarDrop::Payload::Kind::project) {
-        // The store refuses a name it does not list, and a project on itself.
-        if (project)
-            (void)store()->reorderFolder(payload.name, *project);
-        return;
-    }
-    // Only a meeting the library lists is moved: foreign text naming nothing moves nothing.
-    const std::optional<Meeting> meeting = findMeeting(payload.name);
-    if (!meeting || meeting->folderName == project)
-        return;
-    (void)store()->assign(*meeting, project);
-}
-
-// ---- Meeting menu
-
-void SidebarModel::renameMeeting(const QString &meetingID)
-{
-    const std::optional<Meeting> meeting = findMeeting(meetingID);
-    if (!meeting || !m_view)
-        return;
-    m_view->sheets()->setRenameText(meeting->title);
-    m_view->sheets()->setRenameTarget(RenameTarget::forMeeting(*meeting));
-}
-
-void SidebarModel::moveMeeting(const QString &meetingID, const QString &project)
-{
-    const std::optional<Meeting> meeting = findMeeting(meetingID);
-    if (!meeting)
-        return;
-    (void)store()->assign(*meeting, project.isEmpty() ? std::nullopt : std::optional<QString>(project));
-}
-
-void SidebarModel::copyLink(const QString &meetingID)
-{
-    const std::optional<Meeting> meeting = findMeeting(meetingID);
-    if (!meeting || !meeting->publishedURL)
-        return;
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(*meeting->publishedURL);
-}
-
-bool SidebarModel::openPage(const QString &meetingID)
-{
-    const std::optional<Meeting> meeting = findMeeting(meetingID);
-    if (!meeting || !meeting->publishedURL)
-        return false;
-    // The link comes from a file another computer may have written: a web page or nothing.
-    const QUrl url(*meeting->publishedURL, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http"))
-        return false;
-    return QDesktopServices::openUrl(url);
-}
-
-void SidebarModel::askToDisableShare(const QString &meetingID)
-{
-    if (m_view)
-        m_view->sheets()->askToDisableShare(meetingID);
-}
-
-void SidebarModel::reveal(const QString &meetingID)
-{
-    const std::optional<Meeting> meeting = findMeeting(meetingID);
-    if (!meeting)
-        return;
-    if (!m_revealer)
-        m_revealer = std::make_shared<FileManagerDBus>();
-    m_revealer->reveal(meeting->folder);
-}
-
-void SidebarModel::askToTrash(const QString &meetingID)
-{
-    if (m_view)
-        m_view->sheets()->askToDelete(meetingID);
-}
-
-// ---- Project menu
-
-void SidebarModel::moveProject(const QString &project, bool up)
-{
-    if (store())
-        (void)store()->moveFolder(project, up);
-}
-
-void SidebarModel::sortProjects()
-{
-    if (store())
-        (void)store()->sortFoldersAlphabetically();
-}
-
-void SidebarModel::setProjectColor(const QString &project, const QString &color)
-{
-    if (!store())
-        return;
-    // Refusals and failed writes are logged by the store; the menu has nothing to add.
-    (void)store()->setFolderColor(project, color.isEmpty() ? std::nullopt : std::optional<QString>(color));
-}
-
-void SidebarModel::renameProject(const QString &project)
-{
-    if (!m_view)
-        return;
-    m_view->sheets()->setRenameText(project);
-    m_view->sheets()->setRenameTarget(RenameTarget::forFolder(project));
-}
-
-void SidebarModel::askToDeleteProject(const QString &project)
-{
-    if (m_view)
-        m_view->sheets()->setFolderToDelete(project);
-}
-
-// ---- Confirmations
-
-bool SidebarModel::canSaveRename(const QString &text)
-{
-    return !TextKit::trimSpacesAndTabs(text).isEmpty();
-}
-
-void SidebarModel::saveRename()
-{
-    if (!m_view || !store())
-        return;
-    const RenameTarget target = m_view->sheets()->renameTarget();
-    if (target.isNone())
-        return;
-    const QString name = TextKit::trimWhitespaceAndNewlines(m_view->sheets()->renameText());
-    if (name.isEmpty())
-        return;
-    if (target.kind() == RenameTarget::Kind::folder)
-        (void)store()->renameFolder(target.folderName(), name);
-    else
-        (void)store()->rename(target.meeting(), name);
-    m_view->sheets()->setRenameTarget(RenameTarget());
-}
-
-void SidebarModel::confirmDeleteProject()
-{
-    if (!m_view || !store())
-        return;
-    const QString name = m_view->sheets()->folderToDelete();
-    if (!name.isEmpty())
-        (void)store()->deleteFolder(name);
-    m_view->sheets()->setFolderToDelete(QString());
-}
-
-void SidebarModel::confirmDisableShare()
-{
-    if (!m_view)
-        return;
-    const std::optional<Meeting> meeting = m_view->sheets()->shareToDisable();
-    m_view->sheets()->clearShareToDisable();
-    if (meeting)
-        unpublish(*meeting);
-}
-
-bool SidebarModel::confirmTrash()
-{
-    if (!m_view || !store())
-        return false;
-    const std::optional<Meeting> meeting = m_view->sheets()->pendingDelete();
-    m_view->sheets()->clearPendingDelete();
-    if (!meeting)
-        return false;
-    // The open page may go only after the move, when its folder is gone: what was typed in
-    // its last moments is written first, so it goes to the trash with the folder.
-    DraftCache *drafts = m_drafts ? m_drafts.data() : &DraftCache::shared();
-    if (!drafts->flushMeeting(meeting->id)) {
-        LocalNotice::show(tr("Norvane · Incontro non spostato nel cestino"),
-            tr("Le note aperte non si possono salvare, quindi l'incontro resta dov'è. "
-               "Copia il testo altrove, poi riprova."));
-        return false;
-    }
-    if (m_view->routing()->sel() == Selection::meeting(meeting->id))
-        m_view->routing()->goHome();
-    return store()->trash(*meeting).has_value();
-}
-
-void SidebarModel::unpublish(const Meeting &meeting)
-{
-    if (!meeting.publishedId || !store())
-        return;
-    std::shared_ptr<ShareService> share = m_share ? m_share : store()->services().share;
-    if (!share)
-        return;
-    (void)withdraw(QPointer<MeetingStore>(store()), std::move(share), meeting);
 }

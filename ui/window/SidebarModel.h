@@ -1,35 +1,35 @@
 #pragma once
 
-#include "Core/store/NoteSearch.h"
 #include "Core/store/RowChanges.h"
 #include "Core/store/ShiftedPositions.h"
+#include "ui/window/SidebarCommands.h"
+#include "ui/window/SidebarContext.h"
+#include "ui/window/SidebarDrop.h"
+#include "ui/window/SidebarNavigation.h"
 #include "ui/window/SidebarRow.h"
+#include "ui/window/SidebarSearch.h"
 
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QThreadPool>
 #include <QtQml/qqmlregistration.h>
 
-#include <QCoro/QCoroTask>
-
 #include <memory>
 #include <optional>
 
 class ContentViewModel;
-class DraftCache;
-class FolderRevealer;
 class MeetingStore;
-class ShareService;
 
 // The sidebar's list as one flat model: the nine sections, the divider, the project tree with
 // its meetings, the show-more button, "Registrazioni" with the meetings outside any project;
 // or, while the search field holds text, "Risultati" with one row per hit. It reads the
 // window's state from the ContentViewModel and writes it back; every change of the library
-// goes through the store, whose next publication updates the rows by their keys.
+// goes through the store, whose next publication updates the rows by their keys. Searching,
+// what the rows' menus do, dragging and dropping rows, and clicks and keys on them are concerns of
+// their own (`search`, `commands`, `drop`, `navigation`).
 class SidebarModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -37,8 +37,15 @@ class SidebarModel : public QAbstractListModel
     Q_MOC_INCLUDE("ui/window/ContentViewModel.h")
     Q_PROPERTY(ContentViewModel *view READ view WRITE setView NOTIFY viewChanged)
     Q_PROPERTY(QStringList projects READ projects NOTIFY projectsChanged)
+    // What the menus of the rows and their confirmations do.
+    Q_PROPERTY(SidebarCommands *commands READ commands CONSTANT)
+    // Dragging rows and dropping on projects.
+    Q_PROPERTY(SidebarDrop *drop READ drop CONSTANT)
+    // Clicks and keys on the rows, and which projects are expanded.
+    Q_PROPERTY(SidebarNavigation *navigation READ navigation CONSTANT)
+    // The search field's text asked of the index, and whether the list shows results.
+    Q_PROPERTY(SidebarSearch *search READ search CONSTANT)
     Q_PROPERTY(bool hasMeetings READ hasMeetings NOTIFY hasMeetingsChanged)
-    Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
     // The library has not been read yet: no count and no empty list means anything.
     Q_PROPERTY(bool loading READ libraryLoading NOTIFY loadingChanged)
 
@@ -80,14 +87,12 @@ public:
     explicit SidebarModel(QObject *parent = nullptr);
     ~SidebarModel() override;
 
-    [[nodiscard]] ContentViewModel *view() const { return m_view; }
+    [[nodiscard]] ContentViewModel *view() const { return m_context.view(); }
     void setView(ContentViewModel *view);
-    // The web share client that withdraws a link; by default the store's.
-    void setShareService(std::shared_ptr<ShareService> service);
-    // Shows a meeting folder in the file manager; by default the desktop's.
-    void setRevealer(std::shared_ptr<FolderRevealer> revealer);
-    // The open pages' drafts, written before their meeting goes; by default the shared cache.
-    void setDrafts(DraftCache *drafts);
+    [[nodiscard]] SidebarCommands *commands() const { return m_commands; }
+    [[nodiscard]] SidebarDrop *drop() const { return m_drop; }
+    [[nodiscard]] SidebarNavigation *navigation() const { return m_navigation; }
+    [[nodiscard]] SidebarSearch *search() const { return m_search; }
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
@@ -98,7 +103,6 @@ public:
     [[nodiscard]] int rowOf(const QString &key) const { return int(m_index.value(key, -1)); }
     [[nodiscard]] QStringList projects() const;
     [[nodiscard]] bool hasMeetings() const { return m_hasMeetings; }
-    [[nodiscard]] bool searching() const { return m_searching; }
     [[nodiscard]] bool libraryLoading() const;
 
     // Rebuilds the rows from the store and the window's state now (a store change does it on
@@ -109,74 +113,14 @@ public:
     [[nodiscard]] bool building() const { return m_building; }
     void buildOffThreadFrom(qsizetype meetings) { m_offThreadFrom = meetings; }
 
-    // ---- Clicks
-    // A section opens, a project opens its page, a meeting opens (or is ticked while selecting).
-    Q_INVOKABLE void activate(int row);
-    // ---- Keys
-    // The row the arrow keys reach from `row` going `by` (+1 down, -1 up): the next one that
-    // opens something, or `row` itself at either end; from none (-1), the selected row, else
-    // the first that opens something.
-    Q_INVOKABLE [[nodiscard]] int stepRow(int row, int by) const;
-    Q_INVOKABLE void toggleExpanded(const QString &project);
-    Q_INVOKABLE void toggleShowAll();
-    // Stores the projects whose meetings are hidden under "collapsedFolders".
-    Q_INVOKABLE void persistCollapsedFolders();
-
-    // ---- Pointer and drag state of the window
-    Q_INVOKABLE void hoverProject(const QString &project, bool inside);
-    Q_INVOKABLE void targetProject(const QString &project, bool targeted);
-    Q_INVOKABLE void targetRoot(bool targeted);
-    // The text a drag carries; starting one sets or clears the dragged project.
-    Q_INVOKABLE QString startMeetingDrag(const QString &meetingID);
-    Q_INVOKABLE QString startProjectDrag(const QString &project);
-    // A drop of `text` on a project (empty `project`: on "Registrazioni"). False, and nothing
-    // happens, when the drop carries no text; otherwise true at once, and the text is acted on
-    // in the next turn of the event loop, only when it names a meeting or project the store holds.
-    Q_INVOKABLE bool drop(const QString &text, const QString &project, bool hasText = true);
-
-    // ---- Meeting menu
-    Q_INVOKABLE void renameMeeting(const QString &meetingID);
-    // Empty project: out of every project.
-    Q_INVOKABLE void moveMeeting(const QString &meetingID, const QString &project);
-    Q_INVOKABLE void copyLink(const QString &meetingID);
-    // Only http and https links are handed to the desktop.
-    Q_INVOKABLE bool openPage(const QString &meetingID);
-    Q_INVOKABLE void askToDisableShare(const QString &meetingID);
-    Q_INVOKABLE void reveal(const QString &meetingID);
-    Q_INVOKABLE void askToTrash(const QString &meetingID);
-
-    // ---- Project menu
-    Q_INVOKABLE void moveProject(const QString &project, bool up);
-    Q_INVOKABLE void sortProjects();
-    // Empty colour: none.
-    Q_INVOKABLE void setProjectColor(const QString &project, const QString &color);
-    Q_INVOKABLE void renameProject(const QString &project);
-    Q_INVOKABLE void askToDeleteProject(const QString &project);
-
-    // ---- The confirmations the menus open
-    Q_INVOKABLE [[nodiscard]] static bool canSaveRename(const QString &text);
-    // Trims spaces and line breaks; a blank name does nothing and leaves the sheet open.
-    Q_INVOKABLE void saveRename();
-    Q_INVOKABLE void confirmDeleteProject();
-    Q_INVOKABLE void confirmDisableShare();
-    // The meeting's open page writes its drafts first; when it cannot, nothing moves and the
-    // user is told (false).
-    Q_INVOKABLE bool confirmTrash();
-
-    // Withdraws the meeting's web copy; nothing waits for it, and a failure changes nothing but
-    // shows the share service's message in a notice.
-    void unpublish(const Meeting &meeting);
-
 Q_SIGNALS:
     void viewChanged();
     void projectsChanged();
     void hasMeetingsChanged();
-    void searchingChanged();
     void loadingChanged();
 
 private:
     [[nodiscard]] MeetingStore *store() const;
-    [[nodiscard]] std::optional<Meeting> findMeeting(const QString &id) const;
     // `countsOnly`: what changed moves only the counts of the rows, not the rows.
     void scheduleRefresh(bool countsOnly = false);
     void recount();
@@ -215,7 +159,7 @@ private:
     // Its count, and the "vuota" or hint row, as a project (empty: outside any) lost or gained
     // one meeting.
     void recountPlace(const QString &project, int by);
-    // The properties that follow the rows: projects, hasMeetings, searching.
+    // The properties that follow the rows: projects, hasMeetings, and the search's searching.
     void updateListState();
     void onMeetingsChanged();
     void onMeetingRowsChanged(const RowChanges &changes);
@@ -224,8 +168,6 @@ private:
     // The navigation list kept when the search began, back as it was.
     void restoreNavigation();
     // Asks the store for the hits of the search text; they come back to refresh().
-    void search();
-    QCoro::Task<void> runSearch(quint64 ticket, QString text);
     // Moves the rows to `next` by their keys: removals, moves of runs, insertions, changes.
     void apply(QList<SidebarRow> next, QHash<QString, qsizetype> nextIndex);
     // The same, when only a few rows in one place differ: true when it applied them.
@@ -235,12 +177,13 @@ private:
     [[nodiscard]] static QString keyOf(const Selection &selection);
     void onSelectionChanged();
     void onDragStateChanged();
-    void handleDrop(const QString &text, const std::optional<QString> &project);
 
-    QPointer<ContentViewModel> m_view;
-    std::shared_ptr<ShareService> m_share;
-    std::shared_ptr<FolderRevealer> m_revealer;
-    QPointer<DraftCache> m_drafts;
+    // The window's state, shared read-only with the concerns below.
+    SidebarContext m_context;
+    SidebarCommands *m_commands = nullptr;
+    SidebarDrop *m_drop = nullptr;
+    SidebarNavigation *m_navigation = nullptr;
+    SidebarSearch *m_search = nullptr;
     QList<SidebarRow> m_rows;
     // The row of each key; a row taken out or put in shifts the rows after it lazily.
     ShiftedPositions m_index;
@@ -262,13 +205,6 @@ private:
     QHash<QString, QString> m_placements;
     RowChanges m_pendingRows;
     bool m_hasMeetings = false;
-    bool m_searching = false;
-    // The hits of the last search that came back, for the text they were asked for; the text and
-    // the ticket of the latest search asked.
-    QList<NoteSearch::SearchResult> m_hits;
-    QString m_hitsFor;
-    QString m_askedFor;
-    quint64 m_searchTicket = 0;
     // The navigation list as the search found it (a long one only), while nothing changed it.
     QList<SidebarRow> m_navRows;
     ShiftedPositions m_navIndex;

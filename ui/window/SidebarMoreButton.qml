@@ -20,6 +20,6 @@ Item {
         symbol: item.row.symbol
         font.pixelSize: Fonts.subheadline
         tint: ThemeManager.secondaryLabel
-        onClicked: item.row.sidebar.activate(item.row.index)
+        onClicked: item.row.sidebar.navigation.activate(item.row.index)
     }
 }

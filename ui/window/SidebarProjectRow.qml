@@ -33,7 +33,7 @@ Item {
         border.color: ThemeManager.accent
 
         TapHandler {
-            onTapped: item.row.sidebar.activate(item.row.index)
+            onTapped: item.row.sidebar.navigation.activate(item.row.index)
         }
         TapHandler {
             acceptedButtons: Qt.RightButton
@@ -41,7 +41,7 @@ Item {
         }
         HoverHandler {
             cursorShape: Qt.PointingHandCursor
-            onHoveredChanged: item.row.sidebar.hoverProject(item.row.project, hovered)
+            onHoveredChanged: item.row.sidebar.drop.hoverProject(item.row.project, hovered)
         }
 
         SidebarDragSource {
@@ -52,7 +52,7 @@ Item {
             width: 22
             height: 22
             enabled: item.row.hovered
-            onStarted: payload = item.row.sidebar.startProjectDrag(item.row.project)
+            onStarted: payload = item.row.sidebar.drop.startProjectDrag(item.row.project)
 
             DragDots {
                 anchors.centerIn: parent
@@ -93,7 +93,7 @@ Item {
             symbol: "chart.bar.doc.horizontal"
             tint: item.row.selected ? ThemeManager.accent : ThemeManager.secondaryLabel
             accessibleName: qsTr("Pagina del progetto")
-            onClicked: item.row.sidebar.activate(item.row.index)
+            onClicked: item.row.sidebar.navigation.activate(item.row.index)
         }
 
         SidebarCountBadge {
@@ -114,7 +114,7 @@ Item {
             size: 9
             tint: ThemeManager.secondaryLabel
             accessibleName: item.row.expanded ? qsTr("Comprimi") : qsTr("Espandi")
-            onClicked: item.row.sidebar.toggleExpanded(item.row.project)
+            onClicked: item.row.sidebar.navigation.toggleExpanded(item.row.project)
         }
 
         // Where a dragged project lands: before this one.

@@ -69,7 +69,7 @@ Item {
         }
 
         TapHandler {
-            onTapped: item.row.sidebar.activate(item.row.index)
+            onTapped: item.row.sidebar.navigation.activate(item.row.index)
         }
         HoverHandler {
             cursorShape: Qt.PointingHandCursor

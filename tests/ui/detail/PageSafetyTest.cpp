@@ -59,7 +59,7 @@ TEST_F(PageTest, TrashWritesTheLastTypingIntoTheTrashedFolderOrMovesNothing)
     ContentViewModel window(store, nullptr);
     SidebarModel sidebar;
     sidebar.setView(&window);
-    sidebar.setDrafts(&drafts);
+    sidebar.commands()->setDrafts(&drafts);
 
     struct Case {
         const char *name;
@@ -85,9 +85,9 @@ TEST_F(PageTest, TrashWritesTheLastTypingIntoTheTrashedFolderOrMovesNothing)
 
         bool moved = false;
         if (c.fromSidebar) {
-            sidebar.askToTrash(id);
+            sidebar.commands()->askToTrash(id);
             ASSERT_TRUE(window.sheets()->hasPendingDelete());
-            moved = sidebar.confirmTrash();
+            moved = sidebar.commands()->confirmTrash();
             EXPECT_FALSE(window.sheets()->hasPendingDelete());
         } else {
             moved = page->trashMeeting();

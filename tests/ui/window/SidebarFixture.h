@@ -2,6 +2,7 @@
 
 #include "Core/files/Storage.h"
 #include "Core/files/index/MeetingIndex.h"
+#include "Core/services/ShareServiceHttp.h"
 #include "Core/store/MeetingStore.h"
 #include "tests/ui/window/WindowFixture.h"
 #include "ui/window/ContentViewModel.h"
@@ -10,6 +11,7 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -118,4 +120,40 @@ protected:
     std::unique_ptr<ContentViewModel> view;
     std::unique_ptr<SidebarModel> sidebar;
     std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+// Three projects and three meetings: one outside any project, one in "Acme", one published
+// outside any project; every project expanded.
+class SidebarLibraryFixture : public SidebarFixture
+{
+protected:
+    static inline const QString kLoose = QStringLiteral("2026-03-01_10-00-00");
+    static inline const QString kInAcme = QStringLiteral("2026-03-02_10-00-00");
+    static inline const QString kPublished = QStringLiteral("2026-03-03_10-00-00");
+
+    void SetUp() override
+    {
+        SidebarFixture::SetUp();
+        projects({QStringLiteral("Acme"), QStringLiteral("Beta"), QStringLiteral("Gamma")});
+        meeting(kLoose);
+        meeting(kInAcme, meta(QStringLiteral("In Acme"), QStringLiteral("Acme")));
+        QJsonObject published = meta(QStringLiteral("Pubblicata"));
+        published.insert(QStringLiteral("publishedId"), QStringLiteral("page1"));
+        published.insert(QStringLiteral("publishedURL"), QStringLiteral("https://share.example/p/page1#key"));
+        published.insert(QStringLiteral("publishedKey"), ShareServiceHttp::keyText(QByteArray(32, 'k')));
+        published.insert(QStringLiteral("publishedTranscript"), true);
+        meeting(kPublished, published);
+        view->setExpandedFolders(store->folders());
+        reload();
+    }
+
+    static QJsonObject meta(const QString &title, const QString &project = {})
+    {
+        QJsonObject object{{QStringLiteral("title"), title}};
+        if (!project.isEmpty())
+            object.insert(QStringLiteral("folder"), project);
+        return object;
+    }
+    QByteArray metaOf(const QString &id) const { return readFile(root + u'/' + id + QStringLiteral("/meta.json")); }
+    bool hasMeta(const QString &id) const { return QFile::exists(root + u'/' + id + QStringLiteral("/meta.json")); }
 };

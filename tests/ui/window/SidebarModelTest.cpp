@@ -6,7 +6,6 @@
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <functional>
@@ -82,7 +81,7 @@ TEST_F(SidebarModelTest, SectionsComeFirstWithTheirCountsAndTargets)
         EXPECT_EQ(role(QString::fromLatin1(s.key), Role::TitleRole).toString(), QString::fromUtf8(s.title));
         EXPECT_EQ(role(QString::fromLatin1(s.key), Role::CountRole).toInt(), s.count);
         EXPECT_EQ(role(QString::fromLatin1(s.key), Role::FirstRole).toBool(), i == 0);
-        sidebar->activate(i);
+        sidebar->navigation()->activate(i);
         EXPECT_EQ(view->routing()->sel(), s.target);
         EXPECT_TRUE(role(QString::fromLatin1(s.key), Role::SelectedRole).toBool());
     }
@@ -218,7 +217,7 @@ TEST_F(SidebarModelTest, ProjectTreeFlattensAndShowsFiveOfManyProjects)
     EXPECT_EQ(role(QStringLiteral("meeting:") + day(2), Role::DateTextRole).toString(),
         MeetingStore::dateFormatter(QDateTime(QDate(2026, 3, 2), QTime(10, 0))));
 
-    sidebar->toggleShowAll();
+    sidebar->navigation()->toggleShowAll();
     EXPECT_GE(sidebar->rowOf(QStringLiteral("meeting:") + day(5)), 0);
     EXPECT_TRUE(role(QStringLiteral("meeting:") + day(5), Role::SelectedRole).toBool());
 }
@@ -249,93 +248,6 @@ TEST_F(SidebarModelTest, HintsUnderRegistrazioniSayWhyNothingIsThere)
     EXPECT_FALSE(role(QStringLiteral("hint"), Role::LibraryEmptyRole).toBool());
     EXPECT_EQ(role(QStringLiteral("hint"), Role::TitleRole).toString(),
         QStringLiteral("Trascina qui una nota per toglierla da un progetto."));
-}
-
-TEST_F(SidebarModelTest, CollapsingIsRememberedForTheProjectsOfNow)
-{
-    projects({QStringLiteral("Acme"), QStringLiteral("Beta"), QStringLiteral("Gamma")});
-    meeting(day(1), meta(QStringLiteral("Uno"), QStringLiteral("Acme")));
-    view->setExpandedFolders(store->folders());
-    reload();
-    EXPECT_GE(sidebar->rowOf(QStringLiteral("meeting:") + day(1)), 0);
-
-    sidebar->toggleExpanded(QStringLiteral("Acme"));
-    sidebar->toggleExpanded(QStringLiteral("Gamma"));
-    EXPECT_EQ(sidebar->rowOf(QStringLiteral("meeting:") + day(1)), -1);
-    EXPECT_FALSE(role(QStringLiteral("project:Acme"), Role::ExpandedRole).toBool());
-    EXPECT_EQ(Defaults::shared().stringArray(SettingsKeys::collapsedFolders.name()),
-        QStringList({QStringLiteral("Acme"), QStringLiteral("Gamma")}));
-
-    // A deleted project is never written back.
-    (void)store->deleteFolder(QStringLiteral("Gamma"));
-    settle();
-    sidebar->toggleExpanded(QStringLiteral("Acme"));
-    EXPECT_EQ(Defaults::shared().stringArray(SettingsKeys::collapsedFolders.name()), QStringList());
-    EXPECT_GE(sidebar->rowOf(QStringLiteral("meeting:") + day(1)), 0);
-}
-
-TEST_F(SidebarModelTest, SearchShowsOnlyResultsWithEscapedSnippets)
-{
-    meeting(day(1),
-        meta(QStringLiteral("Budget <b>Q2</b>")),
-        "# Budget\n\nIl budget <img src=http://x/y.png> del trimestre.\n");
-    meeting(day(2), meta(QStringLiteral("Altro")), "# Altro\n\nNiente di che.\n");
-    reload();
-    MeetingIndex::shared().waitForIdle();
-
-    struct Case {
-        QString text;
-        QStringList keys;
-    };
-    const QList<Case> cases = {
-        {QStringLiteral("   "), {QStringLiteral("results"), QStringLiteral("noresults")}},
-        {QStringLiteral("zanzara"), {QStringLiteral("results"), QStringLiteral("noresults")}},
-        {QStringLiteral("budget"), {QStringLiteral("results"), QStringLiteral("meeting:") + day(1)}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        view->setSearchText(c.text);
-        EXPECT_TRUE(sidebar->searching());
-        // The index is asked off the main thread: the hits come a moment later.
-        EXPECT_TRUE(waitUntil([&] { return keys() == c.keys; })) << keys().join(u' ').toStdString();
-    }
-    EXPECT_EQ(role(QStringLiteral("results"), Role::TitleRole).toString(), QStringLiteral("Risultati"));
-    EXPECT_EQ(role(QStringLiteral("meeting:") + day(1), Role::TitleRole).toString(),
-        QStringLiteral("Budget <b>Q2</b>"));
-    const QString snippet = role(QStringLiteral("meeting:") + day(1), Role::SnippetRole).toString();
-    EXPECT_TRUE(snippet.contains(QStringLiteral("<b>"))) << snippet.toStdString();
-    EXPECT_FALSE(snippet.contains(QStringLiteral("<img"))) << snippet.toStdString();
-    EXPECT_FALSE(snippet.contains(QChar(0x2068)));
-
-    // Back to the navigation list, with the state it had.
-    view->setSearchText({});
-    EXPECT_FALSE(sidebar->searching());
-    EXPECT_EQ(sidebar->rows().at(0).key, QStringLiteral("section:home"));
-    EXPECT_TRUE(role(QStringLiteral("meeting:") + day(1), Role::SnippetRole).toString().isEmpty());
-}
-
-// A meeting that comes while the index is being asked shows among the results: the answer to
-// the older question does not stand for the change that came after it.
-TEST_F(SidebarModelTest, AMeetingThatComesWhileSearchingShowsAmongTheResults)
-{
-    meeting(day(1), meta(QStringLiteral("Budget")), "# Budget\n\nIl budget del trimestre.\n");
-    reload();
-    view->setSearchText(QStringLiteral("budget"));
-    // The index has answered, and its answer waits on the event queue, when the meeting comes.
-    QThreadPool::globalInstance()->waitForDone();
-    meeting(day(2), meta(QStringLiteral("Budget bis")), "# Budget\n\nIl budget rivisto.\n");
-    store->reload();
-    MeetingIndex::shared().waitForIdle();
-    // The results stand in the order of relevance: compared whatever their order.
-    const auto found = [&] {
-        QStringList now = keys();
-        std::sort(now.begin(), now.end());
-        return now;
-    };
-    const QStringList both{QStringLiteral("meeting:") + day(1),
-        QStringLiteral("meeting:") + day(2),
-        QStringLiteral("results")};
-    EXPECT_TRUE(waitUntil([&] { return found() == both; })) << keys().join(u' ').toStdString();
 }
 
 TEST_F(SidebarModelTest, AReloadMovesAndUpdatesRowsWithoutAReset)
@@ -394,7 +306,8 @@ TEST_F(SidebarModelTest, AReloadThatEditsMeetingsMatchesAFreshBuild)
             meeting(day(i), meta(QStringLiteral("Incontro %1").arg(i), i <= 8 ? names.at(i - 1) : QString())));
     view->setExpandedFolders(store->folders());
     reload();
-    sidebar->toggleExpanded(QStringLiteral("P1")); // day(2) hides under it; P5..P7 are past the first five
+    sidebar->navigation()->toggleExpanded(
+        QStringLiteral("P1")); // day(2) hides under it; P5..P7 are past the first five
     settle();
 
     const auto stored = [this](int n) {
@@ -640,17 +553,17 @@ TEST_F(SidebarModelTest, RowsAfterAnySequenceOfChangesEqualAFreshBuild)
             const QString project = names.at(int(random.bounded(9)));
             switch (random.bounded(9)) {
             case 0:
-                sidebar->moveMeeting(id,
+                sidebar->commands()->moveMeeting(id,
                     random.bounded(3) ? store->folders().value(int(random.bounded(9))) : QString());
                 break;
             case 1:
                 (void)store->reorderFolder(project, store->folders().value(int(random.bounded(9))));
                 break;
             case 2:
-                sidebar->toggleExpanded(project);
+                sidebar->navigation()->toggleExpanded(project);
                 break;
             case 3:
-                sidebar->toggleShowAll();
+                sidebar->navigation()->toggleShowAll();
                 break;
             case 4:
                 (void)store->moveFolder(project, random.bounded(2) == 0);
@@ -752,37 +665,6 @@ TEST_F(SidebarModelTest, RowStateFollowsTheWindowsPointerAndDragFields)
         EXPECT_EQ(role(b, Role::DropTargetRole).toBool(), c.bTarget);
         EXPECT_EQ(role(b, Role::InsertionMarkRole).toBool(), c.bMark);
     }
-
-    // A meeting drag clears what a cancelled project drag left.
-    EXPECT_EQ(sidebar->startMeetingDrag(day(1)), day(1));
-    EXPECT_TRUE(view->draggingFolder().isEmpty());
-    EXPECT_EQ(sidebar->startProjectDrag(QStringLiteral("Acme")), QStringLiteral("norvane-folder:Acme"));
-    EXPECT_EQ(view->draggingFolder(), QStringLiteral("Acme"));
-
-    // Leaving a row clears the hover only when no other row took it meanwhile.
-    sidebar->hoverProject(QStringLiteral("Acme"), true);
-    EXPECT_TRUE(role(a, Role::HoveredRole).toBool());
-    sidebar->hoverProject(QStringLiteral("Beta"), true);
-    sidebar->hoverProject(QStringLiteral("Acme"), false);
-    EXPECT_EQ(view->hoveredFolder(), QStringLiteral("Beta"));
-    EXPECT_FALSE(role(a, Role::HoveredRole).toBool());
-    EXPECT_TRUE(role(b, Role::HoveredRole).toBool());
-
-    sidebar->targetRoot(true);
-    EXPECT_TRUE(role(QStringLiteral("root"), Role::DropTargetRole).toBool());
-
-    // While selecting a click ticks and unticks and never opens.
-    const int row = sidebar->rowOf(QStringLiteral("meeting:") + day(1));
-    view->setSelecting(true);
-    sidebar->activate(row);
-    EXPECT_TRUE(role(QStringLiteral("meeting:") + day(1), Role::TickedRole).toBool());
-    EXPECT_TRUE(role(QStringLiteral("meeting:") + day(1), Role::SelectedRole).toBool());
-    sidebar->activate(row);
-    EXPECT_FALSE(role(QStringLiteral("meeting:") + day(1), Role::TickedRole).toBool());
-    EXPECT_EQ(view->routing()->sel(), Selection());
-    view->setSelecting(false);
-    sidebar->activate(row);
-    EXPECT_EQ(view->routing()->sel(), Selection::meeting(day(1)));
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "tests/services/ShareTestSupport.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/ui/window/SidebarFixture.h"
-#include "ui/window/SidebarDrop.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -47,181 +46,11 @@ public Q_SLOTS:
 
 namespace {
 
-QJsonObject meta(const QString &title, const QString &project = {})
+using SidebarCommandsTest = SidebarLibraryFixture;
+
+TEST_F(SidebarCommandsTest, MovingThroughTheMenuWritesOnlyTheProjectKey)
 {
-    QJsonObject object{{QStringLiteral("title"), title}};
-    if (!project.isEmpty())
-        object.insert(QStringLiteral("folder"), project);
-    return object;
-}
-
-const QString kLoose = QStringLiteral("2026-03-01_10-00-00");
-const QString kInAcme = QStringLiteral("2026-03-02_10-00-00");
-const QString kPublished = QStringLiteral("2026-03-03_10-00-00");
-
-class SidebarActionsTest : public SidebarFixture
-{
-protected:
-    void SetUp() override
-    {
-        SidebarFixture::SetUp();
-        projects({QStringLiteral("Acme"), QStringLiteral("Beta"), QStringLiteral("Gamma")});
-        meeting(kLoose);
-        meeting(kInAcme, meta(QStringLiteral("In Acme"), QStringLiteral("Acme")));
-        QJsonObject published = meta(QStringLiteral("Pubblicata"));
-        published.insert(QStringLiteral("publishedId"), QStringLiteral("page1"));
-        published.insert(QStringLiteral("publishedURL"), QStringLiteral("https://share.example/p/page1#key"));
-        published.insert(QStringLiteral("publishedKey"), ShareServiceHttp::keyText(QByteArray(32, 'k')));
-        published.insert(QStringLiteral("publishedTranscript"), true);
-        meeting(kPublished, published);
-        view->setExpandedFolders(store->folders());
-        reload();
-    }
-
-    QByteArray metaOf(const QString &id) const { return readFile(root + u'/' + id + QStringLiteral("/meta.json")); }
-    bool hasMeta(const QString &id) const { return QFile::exists(root + u'/' + id + QStringLiteral("/meta.json")); }
-
-    // A drop as the drop area makes it, handled on the next turn.
-    bool dropText(const QString &text, const QString &project, bool hasText = true)
-    {
-        const bool accepted = sidebar->drop(text, project, hasText);
-        settle();
-        return accepted;
-    }
-};
-
-TEST_F(SidebarActionsTest, PayloadsNameAMeetingOrAProjectAfterAFixedPrefix)
-{
-    using Kind = SidebarDrop::Payload::Kind;
-    struct Case {
-        QString text;
-        Kind kind;
-        QString name;
-    };
-    const QList<Case> cases = {
-        {QStringLiteral("2026-03-01_10-00-00"), Kind::meeting, QStringLiteral("2026-03-01_10-00-00")},
-        {QStringLiteral("norvane-folder:Acme"), Kind::project, QStringLiteral("Acme")},
-        {QStringLiteral("norvane-folder:R&D / 2026: piano"), Kind::project, QStringLiteral("R&D / 2026: piano")},
-        {QStringLiteral("norvane-folder:"), Kind::project, QString()},
-        {QStringLiteral("Norvane-folder:Acme"), Kind::meeting, QStringLiteral("Norvane-folder:Acme")},
-        {QStringLiteral(" norvane-folder:Acme"), Kind::meeting, QStringLiteral(" norvane-folder:Acme")},
-        {QStringLiteral("testo qualsiasi\n"), Kind::meeting, QStringLiteral("testo qualsiasi\n")},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(SidebarDrop::parse(c.text), (SidebarDrop::Payload{c.kind, c.name}));
-    }
-    EXPECT_EQ(SidebarDrop::parse(SidebarDrop::forProject(QStringLiteral("a/b:c"))).name, QStringLiteral("a/b:c"));
-}
-
-TEST_F(SidebarActionsTest, DropsActOnlyOnWhatTheLibraryHolds)
-{
-    const QStringList order{QStringLiteral("Acme"), QStringLiteral("Beta"), QStringLiteral("Gamma")};
-    struct Case {
-        const char *what;
-        QString text;
-        QString target; // empty: "Registrazioni"
-        QStringList folders; // the order after the drop
-        std::optional<QString> looseProject; // the loose meeting's project after it
-        std::optional<QString> acmeProject; // the Acme meeting's project after it
-    };
-    const QList<Case> cases = {
-        {"a meeting onto a project",
-            kLoose,
-            QStringLiteral("Beta"),
-            order,
-            QStringLiteral("Beta"),
-            QStringLiteral("Acme")},
-        {"a meeting out of its project", kInAcme, {}, order, std::nullopt, std::nullopt},
-        {"Gamma onto Acme",
-            QStringLiteral("norvane-folder:Gamma"),
-            QStringLiteral("Acme"),
-            {QStringLiteral("Gamma"), QStringLiteral("Acme"), QStringLiteral("Beta")},
-            std::nullopt,
-            QStringLiteral("Acme")},
-        {"Acme onto Gamma",
-            QStringLiteral("norvane-folder:Acme"),
-            QStringLiteral("Gamma"),
-            {QStringLiteral("Beta"), QStringLiteral("Acme"), QStringLiteral("Gamma")},
-            std::nullopt,
-            QStringLiteral("Acme")},
-        {"a project onto itself",
-            QStringLiteral("norvane-folder:Beta"),
-            QStringLiteral("Beta"),
-            order,
-            std::nullopt,
-            QStringLiteral("Acme")},
-        {"a project onto Registrazioni",
-            QStringLiteral("norvane-folder:Gamma"),
-            {},
-            order,
-            std::nullopt,
-            QStringLiteral("Acme")},
-        {"an unknown project",
-            QStringLiteral("norvane-folder:Delta"),
-            QStringLiteral("Acme"),
-            order,
-            std::nullopt,
-            QStringLiteral("Acme")},
-        {"foreign text",
-            QStringLiteral("https://example.com/x"),
-            QStringLiteral("Beta"),
-            order,
-            std::nullopt,
-            QStringLiteral("Acme")},
-        {"a path that is no meeting",
-            QStringLiteral("../") + kInAcme,
-            QStringLiteral("Beta"),
-            order,
-            std::nullopt,
-            QStringLiteral("Acme")},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        // Back to the starting arrangement.
-        (void)store->assign(*std::find_if(store->meetings().cbegin(),
-                                store->meetings().cend(),
-                                [](const Meeting &m) { return m.id == kLoose; }),
-            std::nullopt);
-        (void)store->assign(*std::find_if(store->meetings().cbegin(),
-                                store->meetings().cend(),
-                                [](const Meeting &m) { return m.id == kInAcme; }),
-            QStringLiteral("Acme"));
-        (void)store->sortFoldersAlphabetically();
-        view->setDraggingFolder(QStringLiteral("Beta")); // left by an earlier, cancelled drag
-        settle();
-
-        EXPECT_TRUE(dropText(c.text, c.target));
-        EXPECT_EQ(store->folders(), c.folders);
-        EXPECT_EQ(projectOf(kLoose), c.looseProject);
-        EXPECT_EQ(projectOf(kInAcme), c.acmeProject);
-        EXPECT_TRUE(view->draggingFolder().isEmpty());
-        // The rows follow the store.
-        SidebarModel fresh;
-        fresh.setView(view.get());
-        EXPECT_EQ(sidebar->rows(), fresh.rows());
-    }
-
-    // A drop without text is refused and leaves the drag state alone.
-    view->setDraggingFolder(QStringLiteral("Beta"));
-    EXPECT_FALSE(dropText({}, QStringLiteral("Acme"), false));
-    EXPECT_EQ(view->draggingFolder(), QStringLiteral("Beta"));
-}
-
-TEST_F(SidebarActionsTest, DropsThatChangeNothingWriteNothing)
-{
-    const QByteArray before = metaOf(kInAcme);
-    const QDateTime stamp = QFileInfo(root + u'/' + kInAcme + QStringLiteral("/meta.json")).lastModified();
-    EXPECT_TRUE(dropText(kInAcme, QStringLiteral("Acme")));
-    EXPECT_EQ(metaOf(kInAcme), before);
-    EXPECT_EQ(QFileInfo(root + u'/' + kInAcme + QStringLiteral("/meta.json")).lastModified(), stamp);
-    EXPECT_TRUE(dropText(kLoose, {}));
-    EXPECT_FALSE(hasMeta(kLoose));
-}
-
-TEST_F(SidebarActionsTest, MovingThroughTheMenuWritesOnlyTheProjectKey)
-{
-    sidebar->moveMeeting(kPublished, QStringLiteral("Gamma"));
+    sidebar->commands()->moveMeeting(kPublished, QStringLiteral("Gamma"));
     settle();
     EXPECT_EQ(projectOf(kPublished), QStringLiteral("Gamma"));
     const QJsonObject written = Json::parseObject(metaOf(kPublished)).value_or(QJsonObject());
@@ -229,26 +58,26 @@ TEST_F(SidebarActionsTest, MovingThroughTheMenuWritesOnlyTheProjectKey)
     EXPECT_EQ(written.value(QStringLiteral("folder")).toString(), QStringLiteral("Gamma"));
 
     // "Nessun progetto" on a meeting whose file holds only the project removes the file.
-    sidebar->moveMeeting(kLoose, QStringLiteral("Beta"));
+    sidebar->commands()->moveMeeting(kLoose, QStringLiteral("Beta"));
     settle();
     EXPECT_TRUE(hasMeta(kLoose));
-    sidebar->moveMeeting(kLoose, QString());
+    sidebar->commands()->moveMeeting(kLoose, QString());
     settle();
     EXPECT_FALSE(hasMeta(kLoose));
     EXPECT_EQ(projectOf(kLoose), std::nullopt);
     EXPECT_EQ(sidebar->projects(), store->folders());
 }
 
-TEST_F(SidebarActionsTest, LinksAreCopiedAndOnlyWebPagesOpened)
+TEST_F(SidebarCommandsTest, LinksAreCopiedAndOnlyWebPagesOpened)
 {
     LinkCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("javascript"), &catcher, "open");
 
-    sidebar->copyLink(kPublished);
+    sidebar->commands()->copyLink(kPublished);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://share.example/p/page1#key"));
-    EXPECT_TRUE(sidebar->openPage(kPublished));
+    EXPECT_TRUE(sidebar->commands()->openPage(kPublished));
     EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("https://share.example/p/page1#key"))});
 
     // A link another computer wrote into "meta.json" is opened only when it is a web page.
@@ -260,53 +89,53 @@ TEST_F(SidebarActionsTest, LinksAreCopiedAndOnlyWebPagesOpened)
         writeFile(root + u'/' + kLoose + QStringLiteral("/meta.json"),
             Json::write(QJsonObject{{QStringLiteral("publishedURL"), link}}));
         reload();
-        EXPECT_FALSE(sidebar->openPage(kLoose));
+        EXPECT_FALSE(sidebar->commands()->openPage(kLoose));
     }
     EXPECT_EQ(catcher.opened.size(), 1);
-    EXPECT_FALSE(sidebar->openPage(kInAcme)); // nothing published
+    EXPECT_FALSE(sidebar->commands()->openPage(kInAcme)); // nothing published
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("javascript"));
 }
 
-TEST_F(SidebarActionsTest, RenameSavesTrimmedNamesAndIgnoresBlankOnes)
+TEST_F(SidebarCommandsTest, RenameSavesTrimmedNamesAndIgnoresBlankOnes)
 {
-    sidebar->renameMeeting(kInAcme);
+    sidebar->commands()->renameMeeting(kInAcme);
     EXPECT_EQ(view->sheets()->renameText(), QStringLiteral("In Acme"));
     EXPECT_EQ(view->sheets()->renameTarget().meetingID(), kInAcme);
 
     for (const QString &blank : {QString(), QStringLiteral("   "), QStringLiteral("\t ")})
-        EXPECT_FALSE(SidebarModel::canSaveRename(blank));
+        EXPECT_FALSE(SidebarCommands::canSaveRename(blank));
     view->sheets()->setRenameText(QStringLiteral(" \n "));
-    sidebar->saveRename();
+    sidebar->commands()->saveRename();
     EXPECT_FALSE(view->sheets()->renameTarget().isNone()); // still open, nothing written
     view->sheets()->setRenameText(QStringLiteral("  Revisione contratto \n"));
-    EXPECT_TRUE(SidebarModel::canSaveRename(view->sheets()->renameText()));
-    sidebar->saveRename();
+    EXPECT_TRUE(SidebarCommands::canSaveRename(view->sheets()->renameText()));
+    sidebar->commands()->saveRename();
     settle();
     EXPECT_TRUE(view->sheets()->renameTarget().isNone());
     EXPECT_EQ(role(QStringLiteral("meeting:") + kInAcme, SidebarModel::TitleRole).toString(),
         QStringLiteral("Revisione contratto"));
 
     // A project renamed to another's name in other case closes the sheet and changes nothing.
-    sidebar->renameProject(QStringLiteral("Beta"));
+    sidebar->commands()->renameProject(QStringLiteral("Beta"));
     EXPECT_EQ(view->sheets()->renameText(), QStringLiteral("Beta"));
     view->sheets()->setRenameText(QStringLiteral("gamma"));
-    sidebar->saveRename();
+    sidebar->commands()->saveRename();
     EXPECT_TRUE(view->sheets()->renameTarget().isNone());
     EXPECT_EQ(store->folders(), QStringList({QStringLiteral("Acme"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
-    sidebar->renameProject(QStringLiteral("Beta"));
+    sidebar->commands()->renameProject(QStringLiteral("Beta"));
     view->sheets()->setRenameText(QStringLiteral("Bravo"));
-    sidebar->saveRename();
+    sidebar->commands()->saveRename();
     settle();
     EXPECT_GE(sidebar->rowOf(QStringLiteral("project:Bravo")), 0);
 }
 
-TEST_F(SidebarActionsTest, ConfirmationsDeleteAProjectAndTrashAMeeting)
+TEST_F(SidebarCommandsTest, ConfirmationsDeleteAProjectAndTrashAMeeting)
 {
-    sidebar->askToDeleteProject(QStringLiteral("Acme"));
+    sidebar->commands()->askToDeleteProject(QStringLiteral("Acme"));
     EXPECT_EQ(view->sheets()->folderToDelete(), QStringLiteral("Acme"));
-    sidebar->confirmDeleteProject();
+    sidebar->commands()->confirmDeleteProject();
     settle();
     EXPECT_TRUE(view->sheets()->folderToDelete().isEmpty());
     EXPECT_FALSE(store->folders().contains(QStringLiteral("Acme")));
@@ -315,9 +144,9 @@ TEST_F(SidebarActionsTest, ConfirmationsDeleteAProjectAndTrashAMeeting)
     EXPECT_GT(sidebar->rowOf(QStringLiteral("meeting:") + kInAcme), header);
 
     view->routing()->openMeeting(kLoose);
-    sidebar->askToTrash(kLoose);
+    sidebar->commands()->askToTrash(kLoose);
     ASSERT_TRUE(view->sheets()->hasPendingDelete());
-    sidebar->confirmTrash();
+    sidebar->commands()->confirmTrash();
     settle();
     EXPECT_FALSE(view->sheets()->hasPendingDelete());
     EXPECT_EQ(view->routing()->sel(), Selection());
@@ -325,7 +154,7 @@ TEST_F(SidebarActionsTest, ConfirmationsDeleteAProjectAndTrashAMeeting)
     EXPECT_EQ(role(QStringLiteral("section:trash"), SidebarModel::CountRole).toInt(), 1);
 }
 
-TEST_F(SidebarActionsTest, DisablingALinkWithdrawsItOnlyWhenTheServiceAgrees)
+TEST_F(SidebarCommandsTest, DisablingALinkWithdrawsItOnlyWhenTheServiceAgrees)
 {
     auto tokens = std::make_shared<FakeTokenStore>();
     tokens->token = QStringLiteral("0123456789abcdef0123456789abcdef");
@@ -335,16 +164,16 @@ TEST_F(SidebarActionsTest, DisablingALinkWithdrawsItOnlyWhenTheServiceAgrees)
     Defaults::shared().set(QStringLiteral("shareEndpoint"), QString(server.baseUrl().toString() + u"/api.php"));
     ShareServiceHttp::Options options;
     options.retryDelay = std::chrono::milliseconds(10);
-    sidebar->setShareService(std::make_shared<ShareServiceHttp>(options));
+    sidebar->commands()->setShareService(std::make_shared<ShareServiceHttp>(options));
 
     // Refused: the link stays listed and the file as it was, and the user is told.
     QStringList logged;
     Log::setSinkForTests([&](Log::Area area, const QString &text) { logged.append(Log::prefix(area) + text); });
     server.enqueue(HttpTestServer::Reply::json(R"({"error":"no"})", 500));
     const QByteArray before = metaOf(kPublished);
-    sidebar->askToDisableShare(kPublished);
+    sidebar->commands()->askToDisableShare(kPublished);
     ASSERT_TRUE(view->sheets()->hasShareToDisable());
-    sidebar->confirmDisableShare();
+    sidebar->commands()->confirmDisableShare();
     EXPECT_FALSE(view->sheets()->hasShareToDisable());
     ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
     EXPECT_TRUE(waitUntil([&] {
@@ -358,8 +187,8 @@ TEST_F(SidebarActionsTest, DisablingALinkWithdrawsItOnlyWhenTheServiceAgrees)
     Log::setSinkForTests({});
 
     server.enqueue(HttpTestServer::Reply::json("{}"));
-    sidebar->askToDisableShare(kPublished);
-    sidebar->confirmDisableShare();
+    sidebar->commands()->askToDisableShare(kPublished);
+    sidebar->commands()->confirmDisableShare();
     ASSERT_TRUE(waitUntil([&] {
         settle();
         return !role(QStringLiteral("meeting:") + kPublished, SidebarModel::PublishedRole).toBool();
@@ -372,7 +201,7 @@ TEST_F(SidebarActionsTest, DisablingALinkWithdrawsItOnlyWhenTheServiceAgrees)
     ShareConfig::setTokenStore(nullptr);
 }
 
-TEST_F(SidebarActionsTest, RevealShowsTheFolderThroughTheFileManager)
+TEST_F(SidebarCommandsTest, RevealShowsTheFolderThroughTheFileManager)
 {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     ASSERT_FALSE(daemon.isEmpty());
@@ -392,8 +221,8 @@ TEST_F(SidebarActionsTest, RevealShowsTheFolderThroughTheFileManager)
             &files,
             QDBusConnection::ExportAllSlots));
         QDBusConnection client = QDBusConnection::connectToBus(address, QStringLiteral("client"));
-        sidebar->setRevealer(std::make_shared<FileManagerDBus>(client));
-        sidebar->reveal(kInAcme);
+        sidebar->commands()->setRevealer(std::make_shared<FileManagerDBus>(client));
+        sidebar->commands()->reveal(kInAcme);
         ASSERT_TRUE(waitUntil([&] { return !files.shown.isEmpty(); }));
         EXPECT_EQ(files.shown, QStringList{QUrl::fromLocalFile(root + u'/' + kInAcme).toString()});
     }
@@ -406,8 +235,8 @@ TEST_F(SidebarActionsTest, RevealShowsTheFolderThroughTheFileManager)
     writeFile(opener, QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(log).toUtf8());
     QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDBusConnection client = QDBusConnection::connectToBus(address, QStringLiteral("client2"));
-    sidebar->setRevealer(std::make_shared<FileManagerDBus>(client, opener));
-    sidebar->reveal(kInAcme);
+    sidebar->commands()->setRevealer(std::make_shared<FileManagerDBus>(client, opener));
+    sidebar->commands()->reveal(kInAcme);
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(log) && !readFile(log).isEmpty(); }));
     EXPECT_EQ(QString::fromUtf8(readFile(log)), root);
     QDBusConnection::disconnectFromBus(QStringLiteral("client2"));
@@ -417,4 +246,4 @@ TEST_F(SidebarActionsTest, RevealShowsTheFolderThroughTheFileManager)
 
 } // namespace
 
-#include "SidebarActionsTest.moc"
+#include "SidebarCommandsTest.moc"
