@@ -1,5 +1,6 @@
 #include "Core/base/Dates.h"
 
+#include <QHash>
 #include <QTimeZone>
 
 #include <cmath>
@@ -54,13 +55,29 @@ std::optional<int> asciiNumber(QStringView text)
 
 // A local time inside a daylight-saving gap does not exist (Qt makes it invalid): read it
 // with the offset in force before the gap, which moves it forward by the gap (02:30 → 03:30).
-QDateTime localDateTime(const QDate &date, const QTime &time)
+QDateTime placeLocal(const QDate &date, const QTime &time)
 {
     const QDateTime local(date, time, Qt::LocalTime);
     if (local.isValid())
         return local;
     const int offsetBefore = QDateTime(date.addDays(-1), time, Qt::LocalTime).offsetFromUtc();
     return QDateTime(date, time, QTimeZone::utc()).addSecs(-offsetBefore).toLocalTime();
+}
+
+// The same local times come back often (the due dates of a library's actions): each thread
+// keeps the last few it placed, as placing one takes a lock that every thread shares.
+QDateTime localDateTime(const QDate &date, const QTime &time)
+{
+    constexpr qsizetype kept = 4096;
+    thread_local QHash<qint64, QDateTime> placed;
+    const qint64 key = date.toJulianDay() * 86400000 + time.msecsSinceStartOfDay();
+    if (const auto found = placed.constFind(key); found != placed.cend())
+        return *found;
+    QDateTime result = placeLocal(date, time);
+    if (placed.size() >= kept)
+        placed.clear();
+    placed.insert(key, result);
+    return result;
 }
 
 } // namespace

@@ -15,8 +15,8 @@
 #include "ui/detail/MeetingPageContext.h"
 #include "ui/detail/PageNotice.h"
 #include "ui/detail/PageSharing.h"
-#include "ui/detail/TranscriptTab.h"
 #include "ui/detail/QuestionsTab.h"
+#include "ui/detail/TranscriptTab.h"
 
 #include <QDateTime>
 #include <QList>

@@ -48,8 +48,12 @@ Item {
         readonly property bool wanted: sheets.view !== null && sheets.view.sheets.presentationName === "audioImporter"
         title: qsTr("Importa audio o video")
         openExisting: true
-        nameFilters: sheets.view ? sheets.view.sheets.audioNameFilters() : []
-        onWantedChanged: if (wanted) open()
+        // Listed when the panel opens, not when the window is made: every audio and video type
+        // of the system takes a while to read.
+        onWantedChanged: if (wanted) {
+            nameFilters = sheets.view.sheets.audioNameFilters()
+            open()
+        }
         onAccepted: location => {
             sheets.view.commands.importFile(location)
             sheets.view.sheets.dismissNamed("audioImporter")
