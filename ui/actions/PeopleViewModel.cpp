@@ -210,6 +210,27 @@ void PeopleListModel::apply(QList<PeopleCards::Card> rows)
         Q_EMIT countChanged();
 }
 
+QList<int> PeopleListModel::changedRoles(const PeopleCards::Card &was, const PeopleCards::Card &now)
+{
+    // An open card's action list is one object that follows its positions itself.
+    QList<int> roles;
+    if (was.aliases != now.aliases)
+        roles.append(AliasesRole);
+    if (was.open.size() != now.open.size())
+        roles.append({OpenCountRole, PendingTextRole});
+    if (was.decisions != now.decisions)
+        roles.append(DecisionsRole);
+    if (was.decisionCount != now.decisionCount)
+        roles.append(MoreDecisionsRole);
+    if (was.meetings != now.meetings)
+        roles.append(MeetingsRole);
+    if (was.meetingCount != now.meetingCount)
+        roles.append(MoreMeetingsRole);
+    if (was.lastSeen != now.lastSeen)
+        roles.append(SeenTextRole);
+    return roles;
+}
+
 bool PeopleListModel::applyByNames(QList<PeopleCards::Card> &rows)
 {
     // The cards that stay must keep their order; a list in another order is made again.
@@ -246,10 +267,12 @@ bool PeopleListModel::applyByNames(QList<PeopleCards::Card> &rows)
         if (i < m_rows.size() && m_rows.at(i).name == rows.at(i).name) {
             if (rows.at(i) == m_rows.at(i))
                 continue;
+            const QList<int> roles = changedRoles(m_rows.at(i), rows.at(i));
             m_rows[i] = std::move(rows[i]);
             if (PersonActionsModel *actions = m_actions.value(m_rows.at(i).name))
                 actions->setPositions(m_rows.at(i).open);
-            Q_EMIT dataChanged(index(int(i)), index(int(i)));
+            if (!roles.isEmpty())
+                Q_EMIT dataChanged(index(int(i)), index(int(i)), roles);
             continue;
         }
         beginInsertRows({}, int(i), int(i));
@@ -274,15 +297,20 @@ void PeopleListModel::remap(const std::vector<qint32> &to)
             actions->setPositions({});
         return;
     }
-    for (PeopleCards::Card &card : m_rows) {
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        PeopleCards::Card &card = m_rows[i];
         std::vector<qint32> open;
         open.reserve(card.open.size());
         for (const qint32 at : card.open)
             if (const qint32 now = at >= 0 && size_t(at) < to.size() ? to[size_t(at)] : -1; now >= 0)
                 open.push_back(now);
+        const bool fewer = open.size() != card.open.size();
         card.open = std::move(open);
         if (PersonActionsModel *actions = m_actions.value(card.name))
             actions->setPositions(card.open);
+        // The next cards compare with these: a count that fell here is told here.
+        if (fewer)
+            Q_EMIT dataChanged(index(int(i)), index(int(i)), {OpenCountRole, PendingTextRole});
     }
 }
 

@@ -99,6 +99,9 @@ Q_SIGNALS:
 private:
     // The in-place form of apply(); false, and nothing changed, when the order differs.
     bool applyByNames(QList<PeopleCards::Card> &rows);
+    // The roles that read differently between two forms of one card: a card whose actions
+    // moved keeps its decisions' and meetings' rows, and the pointer or focus on them.
+    static QList<int> changedRoles(const PeopleCards::Card &was, const PeopleCards::Card &now);
     // The list of an open card's actions, made when the card opens.
     PersonActionsModel *actionsOf(const PeopleCards::Card &card) const;
 

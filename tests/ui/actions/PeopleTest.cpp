@@ -330,6 +330,27 @@ TEST_F(PeopleTest, FollowedCardsMatchFreshOnesAfterEveryKindOfChange)
     vm.toggle(QStringLiteral("Anna"));
     ModelMirror names(vm.cards(), PeopleListModel::NameRole);
     ModelMirror counts(vm.cards(), PeopleListModel::OpenCountRole);
+    // Every role a card shows follows the roles its changes announce.
+    std::vector<std::unique_ptr<ModelMirror>> shown;
+    for (const PeopleListModel::Role r : {PeopleListModel::AliasesRole,
+             PeopleListModel::PendingTextRole,
+             PeopleListModel::SeenTextRole,
+             PeopleListModel::DecisionsRole,
+             PeopleListModel::MoreDecisionsRole,
+             PeopleListModel::MeetingsRole,
+             PeopleListModel::MoreMeetingsRole})
+        shown.push_back(std::make_unique<ModelMirror>(vm.cards(), r));
+    // The decisions' rows are made again only when the decisions read differently.
+    int decisionsAnnounced = 0;
+    QObject::connect(vm.cards(),
+        &QAbstractItemModel::dataChanged,
+        vm.cards(),
+        [&](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+            if (!roles.isEmpty() && !roles.contains(PeopleListModel::DecisionsRole))
+                return;
+            for (int row = from.row(); row <= to.row(); ++row)
+                decisionsAnnounced += vm.cards()->rows().at(row).name == QStringLiteral("Anna") ? 1 : 0;
+        });
     const auto byName = [](const QList<PeopleCards::Card> &cards) {
         std::map<QString, PeopleCards::Card> out;
         for (const PeopleCards::Card &card : cards)
@@ -375,8 +396,13 @@ TEST_F(PeopleTest, FollowedCardsMatchFreshOnesAfterEveryKindOfChange)
     ModelMirror listed(list, PersonActionsModel::ActionRole);
     for (const auto &[name, change] : changes) {
         SCOPED_TRACE(name);
+        const QVariant decisionsBefore = role(QStringLiteral("Anna"), PeopleListModel::DecisionsRole);
+        decisionsAnnounced = 0;
         change();
         settled();
+        if (role(QStringLiteral("Anna"), PeopleListModel::DecisionsRole) == decisionsBefore) {
+            EXPECT_EQ(decisionsAnnounced, 0);
+        }
         PeopleViewModel fresh(store.get());
         fresh.appear();
         ASSERT_TRUE(waitUntil([&] { return !fresh.busy(); }));
@@ -394,6 +420,8 @@ TEST_F(PeopleTest, FollowedCardsMatchFreshOnesAfterEveryKindOfChange)
         EXPECT_EQ(kept, before);
         order = now;
         for (const ModelMirror *mirror : {&names, &counts})
+            EXPECT_EQ(mirror->rows(), mirror->actual());
+        for (const auto &mirror : shown)
             EXPECT_EQ(mirror->rows(), mirror->actual());
         // The open card lists the actions its card holds, as the store has them now.
         ASSERT_EQ(role(QStringLiteral("Anna"), PeopleListModel::ActionsRole).value<PersonActionsModel *>(), list);
