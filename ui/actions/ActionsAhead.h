@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // What a page derives from a store's whole list of actions to open (a pass over every action),
 // worked out ahead on a worker after each change of the list and kept for the list as it is, so
@@ -44,6 +45,16 @@ public:
             return m_value;
         return std::nullopt;
     }
+    // Whether a worker is working out the value for the list as it is now.
+    [[nodiscard]] bool workingOut() const { return m_working; }
+    // `ready` runs on this thread once a worker's value for the list as it is then has come,
+    // or once the list is too short to be worked out ahead; never after `context` went.
+    void whenReady(QObject *context, std::function<void()> ready)
+    {
+        m_waiting.append({QPointer<QObject>(context), std::move(ready)});
+        if (!m_working)
+            wake();
+    }
     // A value the page worked out itself for the list as it is now.
     void keep(const Value &value) { m_value = value; }
     // The value for `day`: the one worked out ahead, else worked out now and kept.
@@ -73,21 +84,36 @@ private:
         const quint64 version = ++*m_version;
         m_value.reset();
         const QList<ActionItem> all = m_store.actions();
-        if (all.size() < m_offThreadFrom)
+        m_working = all.size() >= m_offThreadFrom;
+        if (!m_working) {
+            wake();
             return;
+        }
         offThread(
             this,
             [all, compute = m_compute, day = Clock::shared().now().toLocalTime().date()] { return compute(all, day); },
             [this, version](const Value &value) {
-                if (*m_version == version)
-                    m_value = value;
+                if (*m_version != version)
+                    return;
+                m_value = value;
+                m_working = false;
+                wake();
             });
+    }
+
+    void wake()
+    {
+        for (auto &[context, ready] : std::exchange(m_waiting, {}))
+            if (context)
+                ready();
     }
 
     MeetingStore &m_store;
     Compute m_compute;
     qsizetype m_offThreadFrom;
     std::optional<Value> m_value;
+    bool m_working = false;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_waiting;
     // Each change of the list; a worker's value is kept only for the version it was made of.
     std::shared_ptr<quint64> m_version = std::make_shared<quint64>(0);
 };

@@ -430,6 +430,7 @@ void HomeViewModel::prepareToday(MeetingStore &store)
 
 void HomeViewModel::recomputeToday()
 {
+    m_todayWaiting = false;
     m_todayDay = now().toLocalTime().date();
     m_tomorrow = TodayActions::tomorrowOf(m_todayDay);
     m_today.clear();
@@ -443,15 +444,33 @@ void HomeViewModel::recomputeToday()
     showToday();
 }
 
+void HomeViewModel::recomputeTodaySoon()
+{
+    auto &ahead = ActionsAhead<TodayActions>::of(*m_store, &TodayActions::compute, s_todayAheadFrom);
+    const QDate day = now().toLocalTime().date();
+    if (ahead.current(day) || !ahead.workingOut()) {
+        recomputeToday();
+        return;
+    }
+    if (std::exchange(m_todayWaiting, true))
+        return;
+    m_today.clear();
+    m_todayRuns.reset();
+    ahead.whenReady(this, [this] {
+        if (m_todayWaiting)
+            recomputeToday();
+    });
+}
+
 void HomeViewModel::onActionRows(const RowChanges &changes)
 {
     if (!m_store)
         return;
     // Past this many rows, making the list again costs less than placing each.
     constexpr qsizetype limit = 64;
-    if (now().toLocalTime().date() != m_todayDay
+    if (m_todayWaiting || now().toLocalTime().date() != m_todayDay
         || changes.added.size() + changes.changed.size() + changes.removed.size() > limit) {
-        recomputeToday();
+        recomputeTodaySoon();
         recomputeMemory();
         return;
     }

@@ -183,6 +183,9 @@ private:
     void recomputeMemory();
     void recomputeCalendar();
     void recomputeToday();
+    // After a change of many rows: taken from the worker's pass when one runs, the rows shown
+    // staying meanwhile; the main thread makes no pass over a long list.
+    void recomputeTodaySoon();
     void onActionRows(const RowChanges &changes);
     // The action at a position, which changed or is new, among today's or out.
     void placeToday(qint32 at);
@@ -210,6 +213,8 @@ private:
     std::shared_ptr<MeetingRuns<ActionItem>> m_todayRuns;
     QDate m_todayDay;
     qint64 m_tomorrow = 0;
+    // Waiting for the worker's pass: m_today and m_todayRuns are of an older list.
+    bool m_todayWaiting = false;
     QStringList m_recentIDs;
     bool m_building = false; // a page is still setting the properties
 };

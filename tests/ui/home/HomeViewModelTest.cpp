@@ -393,4 +393,49 @@ TEST_F(HomeViewModelTest, TodaysActionsMatchAFreshPageAfterEveryKindOfChange)
     }
 }
 
+// A change of many rows over a long list: the main thread makes no pass of its own; the rows
+// shown stay until the worker's pass comes, then read as a fresh page's.
+TEST_F(HomeViewModelTest, AChangeOfManyRowsTakesTodaysActionsFromTheWorker)
+{
+    const qsizetype aheadFrom = HomeViewModel::setTodayAheadFromForTests(0);
+    const auto restore = qScopeGuard([&] { HomeViewModel::setTodayAheadFromForTests(aheadFrom); });
+    m_clock.set(QDateTime(QDate(2026, 12, 17), QTime(16, 0)));
+    const auto notes = [](const char *word) {
+        QByteArray text;
+        for (int i = 0; i < 80; ++i)
+            text
+                += "- [ ] " + QByteArray(word) + ' ' + QByteArray::number(i) + (i % 20 == 0 ? " 📅 2026-12-17\n" : "\n");
+        return text;
+    };
+    meeting(u"2026-12-10_10-00-00"_qs,
+        {{u"meta.json"_qs, R"({"title":"Riunione"})"}, {u"notes.md"_qs, notes("prima")}});
+    m_store.reload();
+    ASSERT_TRUE(
+        waitUntil([&] { return HomeViewModel::todayWorkedOutAhead(m_store, m_clock.now().toLocalTime().date()); }));
+    m_store.reloadActions();
+    ASSERT_TRUE(waitUntil([&] { return m_home->todayRows()->rows().size() == 4; }));
+    const auto before = m_home->todayRows()->rows();
+
+    writeFile(folder(u"2026-12-10_10-00-00"_qs) + u"/notes.md"_qs, notes("poi"));
+    m_store.reload();
+    EXPECT_EQ(m_home->todayRows()->rows(), before) << "worked out on this thread";
+    ASSERT_TRUE(waitUntil([&] { return m_home->todayRows()->rows() != before; }));
+    HomeViewModel fresh;
+    fresh.setClock(&m_clock);
+    fresh.setStore(&m_store);
+    EXPECT_EQ(m_home->todayRows()->rows(), fresh.todayRows()->rows());
+    EXPECT_EQ(m_home->moreToday(), fresh.moreToday());
+    // An edit of one row while a pass runs waits for it too.
+    writeFile(folder(u"2026-12-10_10-00-00"_qs) + u"/notes.md"_qs, notes("infine"));
+    m_store.reload();
+    ASSERT_TRUE(m_store.toggleAction(m_store.actions().first()));
+    ASSERT_TRUE(waitUntil([&] {
+        HomeViewModel now;
+        now.setClock(&m_clock);
+        now.setStore(&m_store);
+        return HomeViewModel::todayWorkedOutAhead(m_store, m_clock.now().toLocalTime().date())
+            && m_home->todayRows()->rows() == now.todayRows()->rows();
+    }));
+}
+
 } // namespace
