@@ -26,6 +26,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThreadPool>
 #include <QUrl>
 #include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
@@ -191,13 +192,16 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     run(u"delayedRefreshes"_qs, [this, store] {
         const auto refresh = [store](bool actions) {
-            QList<MeetingRef> refs;
-            refs.reserve(store->meetings().size());
-            for (const Meeting &meeting : store->meetings())
-                refs.append(
-                    {meeting.id, meeting.title, meeting.date, meeting.folder, meeting.eventId.value_or(QString())});
             // Both read every meeting's notes: on worker threads, the results handed back here.
-            SpotlightIndex::reindexAll(refs);
+            // A library's worth of references is made there too, from the store's shared list.
+            QThreadPool::globalInstance()->start([meetings = store->meetings()] {
+                QList<MeetingRef> refs;
+                refs.reserve(meetings.size());
+                for (const Meeting &meeting : meetings)
+                    refs.append(
+                        {meeting.id, meeting.title, meeting.date, meeting.folder, meeting.eventId.value_or(QString())});
+                SpotlightIndex::reindexAll(refs);
+            });
             if (actions)
                 store->reloadInBackground();
         };
