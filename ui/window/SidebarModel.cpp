@@ -4,6 +4,7 @@
 #include "Core/recorder/RecorderModel.h"
 #include "Core/store/ListEdits.h"
 #include "Core/store/MeetingStore.h"
+#include "Core/store/ReadingPool.h"
 #include "ui/theme/FolderColor.h"
 #include "ui/theme/ThemeManager.h"
 #include "ui/window/ContentRouting.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -934,6 +936,16 @@ SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
 
     QList<SidebarRow> &rows = built.rows;
     rows.reserve(meetings.size() + folders.size() + 16);
+    // The meetings' rows are placed first and made afterwards, side by side over a long list:
+    // each reads strings of its meeting that lie all over the heap.
+    struct MeetingPlace {
+        qsizetype row;
+        qsizetype meeting;
+        const QString *project;
+    };
+    std::vector<MeetingPlace> meetingRows;
+    meetingRows.reserve(size_t(meetings.size()));
+    const QString noProject;
     rows.append(in.sections);
     SidebarRow divider;
     divider.kind = SidebarRow::Kind::divider;
@@ -972,8 +984,9 @@ SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
             empty.project = name;
             rows.append(empty);
         }
-        for (const qsizetype i : members)
-            rows.append(meetingRow(meetings.at(i), name, QString()));
+        for (qsizetype k = 0; k < members.size(); ++k)
+            meetingRows.push_back({rows.size() + k, members.at(k), &name});
+        rows.resize(rows.size() + members.size());
     }
     if (many) {
         SidebarRow more;
@@ -988,8 +1001,25 @@ SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
     root.kind = SidebarRow::Kind::rootHeader;
     root.key = QStringLiteral("root");
     rows.append(root);
-    for (const qsizetype i : std::as_const(loose))
-        rows.append(meetingRow(meetings.at(i), QString(), QString()));
+    for (qsizetype k = 0; k < loose.size(); ++k)
+        meetingRows.push_back({rows.size() + k, loose.at(k), &noProject});
+    rows.resize(rows.size() + loose.size());
+    SidebarRow *const out = rows.data();
+    const auto make = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const MeetingPlace &place = meetingRows[k];
+            out[place.row] = meetingRow(meetings.at(place.meeting), *place.project, QString());
+        }
+    };
+    const auto chunk = size_t(std::max<qsizetype>(s_rowsPerThread, 1));
+    if (meetingRows.size() <= chunk) {
+        make(0, meetingRows.size());
+    } else {
+        std::vector<size_t> starts;
+        for (size_t from = 0; from < meetingRows.size(); from += chunk)
+            starts.push_back(from);
+        ReadingPool::blockingMap(starts, [&](size_t from) { make(from, std::min(from + chunk, meetingRows.size())); });
+    }
     if (loose.isEmpty()) {
         SidebarRow hint;
         hint.kind = SidebarRow::Kind::rootHint;

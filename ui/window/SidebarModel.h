@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class ContentViewModel;
 class MeetingStore;
@@ -112,6 +113,8 @@ public:
     // meetings are built there (tests lower it).
     [[nodiscard]] bool building() const { return m_building; }
     void buildOffThreadFrom(qsizetype meetings) { m_offThreadFrom = meetings; }
+    // How many meetings' rows one thread makes in a build; returns the one before.
+    static qsizetype setRowsPerThreadForTests(qsizetype rows) { return std::exchange(s_rowsPerThread, rows); }
 
 Q_SIGNALS:
     void viewChanged();
@@ -195,6 +198,7 @@ private:
     quint64 m_buildTicket = 0;
     bool m_building = false;
     qsizetype m_offThreadFrom = wholeReplacement;
+    static inline qsizetype s_rowsPerThread = 2048;
 
     // What a queued refresh needs to patch rows instead of rebuilding them: the project each
     // meeting is listed under, by id, as the rows show it, and the row changes the store

@@ -27,8 +27,23 @@ QString day(int n)
     return QStringLiteral("2026-03-%1_10-00-00").arg(n, 2, 10, QLatin1Char('0'));
 }
 
+// A few rows a thread: every build below makes its meetings' rows side by side.
 class SidebarModelTest : public SidebarFixture
 {
+protected:
+    void SetUp() override
+    {
+        m_rowsPerThread = SidebarModel::setRowsPerThreadForTests(2);
+        SidebarFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        SidebarFixture::TearDown();
+        SidebarModel::setRowsPerThreadForTests(m_rowsPerThread);
+    }
+
+private:
+    qsizetype m_rowsPerThread = 0;
 };
 
 TEST_F(SidebarModelTest, SectionsComeFirstWithTheirCountsAndTargets)
