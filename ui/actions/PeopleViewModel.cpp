@@ -29,6 +29,8 @@ QThreadPool &buildPool()
 struct Made {
     QList<PeopleCards::Card> cards;
     PeopleCards::OwnerLists owners;
+    // Where each meeting's actions stand in the list the cards were made from.
+    MeetingRuns<ActionItem> runs;
 };
 
 QString more(qsizetype count)
@@ -485,12 +487,14 @@ void PeopleViewModel::run()
         [sources = std::move(sources)] {
             Made made;
             made.cards = PeopleCards::build(sources, &made.owners);
+            made.runs.build(sources.actions);
             return made;
         },
         [this, generation](Made made) {
             m_running = false;
             if (generation == m_generation && m_store) {
-                m_runs.build(m_store->actions());
+                // The store's list is the one the cards were made from: no change came since.
+                m_runs = std::move(made.runs);
                 m_owners = std::move(made.owners);
                 const bool afresh = std::exchange(m_sortAfresh, false);
                 m_loaded = true;
