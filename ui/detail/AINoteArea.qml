@@ -18,11 +18,11 @@ Item {
     // closing card after the last one.
     NoteListCard {
         anchors.fill: parent
-        visible: root.model.aiPreview && root.empty === 0
+        visible: root.model.drafts.aiPreview && root.empty === 0
         notesName: "aiNotesView"
         model: root.model
         file: "notes.md"
-        text: root.model.aiNotesDraft
+        text: root.model.drafts.aiNotesDraft
         focusLine: root.model.aiFocusLine
         seekEnabled: root.model.hasAudio
         onSeekRequested: seconds => root.model.playAt(seconds)
@@ -56,7 +56,7 @@ Item {
                         objectName: "closeMeetingCard"
                         width: parent.width
                         model: root.model
-                        notes: root.model.aiNotesDraft
+                        notes: root.model.drafts.aiNotesDraft
                         transcript: root.model.shownTranscript
                     }
                 }
@@ -67,7 +67,7 @@ Item {
     // What to do when there is no note yet; made only then.
     Loader {
         anchors.fill: parent
-        active: root.model.aiPreview && root.empty !== 0
+        active: root.model.drafts.aiPreview && root.empty !== 0
         sourceComponent: NoteCard {
             Text {
                 objectName: "aiEmptyText"
@@ -100,11 +100,11 @@ Item {
 
     Loader {
         anchors.fill: parent
-        active: !root.model.aiPreview
+        active: !root.model.drafts.aiPreview
         sourceComponent: NoteEditorCard {
             model: root.model
             note: 1
-            readOnly: root.model.aiReadOnly || root.model.aiUnreadable
+            readOnly: root.model.aiReadOnly || root.model.drafts.aiUnreadable
         }
     }
 }

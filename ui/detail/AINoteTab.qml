@@ -87,15 +87,15 @@ ColumnLayout {
             }
             PreviewPill {
                 objectName: "aiPreviewPill"
-                selection: root.model.aiPreview
-                onActivated: value => root.model.aiPreview = value
+                selection: root.model.drafts.aiPreview
+                onActivated: value => root.model.drafts.aiPreview = value
             }
         }
     }
 
     Loader {
         Layout.fillWidth: true
-        active: root.model.aiUnreadable
+        active: root.model.drafts.aiUnreadable
         visible: active
         sourceComponent: UnreadableNoteLine {
             objectName: "aiUnreadableLine"

@@ -4,7 +4,7 @@
 #include "Core/base/PathComponent.h"
 #include "Core/files/LocalNotice.h"
 #include "Core/files/Storage.h"
-#include "ui/detail/MeetingDetailViewModel.h"
+#include "ui/detail/NoteDrafts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,24 +59,24 @@ bool DraftCache::holds(const QString &meetingID, const QString &file) const
     return m_entries.contains(key(meetingID, file));
 }
 
-void DraftCache::registerPage(MeetingDetailViewModel *page)
+void DraftCache::registerDrafts(NoteDrafts *drafts)
 {
-    if (page && !m_pages.contains(page))
-        m_pages.append(page);
+    if (drafts && !m_open.contains(drafts))
+        m_open.append(drafts);
 }
 
-void DraftCache::unregisterPage(MeetingDetailViewModel *page)
+void DraftCache::unregisterDrafts(NoteDrafts *drafts)
 {
-    m_pages.removeAll(page);
-    m_pages.removeAll(nullptr);
+    m_open.removeAll(drafts);
+    m_open.removeAll(nullptr);
 }
 
 bool DraftCache::flushMeeting(const QString &meetingID)
 {
     bool saved = true;
-    for (const QPointer<MeetingDetailViewModel> &page : std::as_const(m_pages)) {
-        if (page && page->meetingID() == meetingID)
-            saved = page->flushSaves() && saved;
+    for (const QPointer<NoteDrafts> &drafts : std::as_const(m_open)) {
+        if (drafts && drafts->meetingID() == meetingID)
+            saved = drafts->flushSaves() && saved;
     }
     return saved && !holds(meetingID, QStringLiteral("mynotes.md")) && !holds(meetingID, QStringLiteral("notes.md"));
 }

@@ -9,14 +9,14 @@
 
 #include <optional>
 
-class MeetingDetailViewModel;
+class NoteDrafts;
 class QJSEngine;
 class QQmlEngine;
 
 // Drafts of note files that their page could not write before it went away, keyed by meeting
 // and file, kept for the life of the window and given back when the meeting is opened again.
-// It also knows the open pages, so that an action on a meeting (moving it to the trash) can
-// have its page write first; and at quit it writes whatever is still unsaved as emergency
+// It also knows the open pages' drafts, so that an action on a meeting (moving it to the trash)
+// can have them written first; and at quit it writes whatever is still unsaved as emergency
 // copies into the application-support folder. Main thread only.
 class DraftCache : public QObject
 {
@@ -44,8 +44,8 @@ public:
     [[nodiscard]] bool holds(const QString &meetingID, const QString &file) const;
     [[nodiscard]] int count() const { return int(m_entries.size()); }
 
-    void registerPage(MeetingDetailViewModel *page);
-    void unregisterPage(MeetingDetailViewModel *page);
+    void registerDrafts(NoteDrafts *drafts);
+    void unregisterDrafts(NoteDrafts *drafts);
     // Has the open page of the meeting write its drafts; true when nothing of the meeting is
     // left unsaved (no open page counts as saved unless the cache holds one of its drafts).
     Q_INVOKABLE bool flushMeeting(const QString &meetingID);
@@ -62,5 +62,5 @@ private:
     [[nodiscard]] static QString key(const QString &meetingID, const QString &file);
 
     QHash<QString, Entry> m_entries;
-    QList<QPointer<MeetingDetailViewModel>> m_pages;
+    QList<QPointer<NoteDrafts>> m_open;
 };

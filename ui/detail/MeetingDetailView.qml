@@ -119,7 +119,7 @@ Item {
             active: page.loaded
             sourceComponent: NoteToolbar {
                 model: detail
-                onHistoryRequested: detail.showHistory = true
+                onHistoryRequested: detail.drafts.showHistory = true
             }
         }
 
@@ -217,7 +217,7 @@ Item {
     // page to write its drafts first, then lists the versions. The popup itself is built on the
     // first opening.
     Loader {
-        readonly property bool wanted: detail.showHistory
+        readonly property bool wanted: detail.drafts.showHistory
         active: false
         onWantedChanged: if (wanted) active = true
         Component.onCompleted: if (wanted) active = true
@@ -236,27 +236,27 @@ Item {
             height: Math.min(520, parent ? parent.height - 48 : 520)
             modal: true
             padding: 0
-            visible: detail.showHistory
-            onClosed: detail.showHistory = false
+            visible: detail.drafts.showHistory
+            onClosed: detail.drafts.showHistory = false
 
             background: Rectangle {
                 color: ThemeManager.background
             }
 
             contentItem: Loader {
-                active: detail.showHistory
+                active: detail.drafts.showHistory
                 sourceComponent: NoteHistorySheet {
                     objectName: "historySheet"
                     meetingID: detail.meetingID
-                    file: detail.historyFile
+                    file: detail.drafts.historyFile
                     current: {
                         // Read again on every change of either draft (a merge while the sheet is open).
-                        detail.personalNotes
-                        detail.aiNotesDraft
-                        return detail.historyCurrentText()
+                        detail.drafts.personalNotes
+                        detail.drafts.aiNotesDraft
+                        return detail.drafts.historyCurrentText()
                     }
-                    onFlushRequested: detail.flushSaves()
-                    onRestore: text => detail.restoreVersion(text)
+                    onFlushRequested: detail.drafts.flushSaves()
+                    onRestore: text => detail.drafts.restoreVersion(text)
                     onCloseRequested: historyPopup.close()
                 }
             }

@@ -3,7 +3,6 @@
 #include "Core/ai/formatter/TranscriptFormatter.h"
 #include "Core/base/FileIO.h"
 #include "Core/base/TextKit.h"
-#include "Core/files/PersonalNotes.h"
 #include "Core/files/SafeFileName.h"
 #include "Core/files/index/SearchHighlight.h"
 #include "Core/recorder/RecorderModel.h"
@@ -32,10 +31,11 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
     , m_store(services.store ? services.store : &MeetingStore::shared())
     , m_recorder(services.recorder ? services.recorder : RecorderModel::shared())
     , m_theme(services.theme ? services.theme : &ThemeManager::shared())
-    , m_drafts(services.drafts ? services.drafts : &DraftCache::shared())
+    , m_draftCache(services.drafts ? services.drafts : &DraftCache::shared())
     , m_timers(services.timers ? services.timers : &TimerSource::system())
     , m_context(new MeetingPageContext(m_recorder, this))
     , m_notice(new PageNotice(*m_timers, this))
+    , m_drafts(new NoteDrafts(*m_context, m_store, m_draftCache, *m_timers, this))
 {
     // Every change of the store may have touched the note files: merge them in first, then
     // follow the meeting record (title, date, project) once the list is published.
@@ -59,22 +59,22 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
     // The AI-note tab reads all of these.
     for (auto signal : {&MeetingDetailViewModel::derivedChanged,
              &MeetingDetailViewModel::meetingChanged,
-             &MeetingDetailViewModel::personalNotesChanged,
-             &MeetingDetailViewModel::aiNotesDraftChanged,
              &MeetingDetailViewModel::transcriptChanged,
              &MeetingDetailViewModel::settingsChanged})
         connect(this, signal, this, &MeetingDetailViewModel::aiTabChanged);
+    for (auto signal :
+        {&NoteDrafts::personalNotesChanged, &NoteDrafts::aiNotesDraftChanged, &NoteDrafts::unreadableChanged})
+        connect(m_drafts, signal, this, &MeetingDetailViewModel::aiTabChanged);
+    // The personal tab's text is the personal draft.
+    connect(m_drafts, &NoteDrafts::personalNotesChanged, this, [this] {
+        if (m_tab == Tab::personal)
+            Q_EMIT derivedChanged();
+    });
     m_sharing = new PageSharing(*m_context,
         m_store,
         services.share ? services.share : std::make_shared<ShareServiceHttp>(),
         *m_notice,
         this);
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::applicationStateChanged, this, &MeetingDetailViewModel::onApplicationState);
-        connect(app, &QCoreApplication::aboutToQuit, this, &MeetingDetailViewModel::applicationQuitting);
-    }
-    if (m_drafts)
-        m_drafts->registerPage(this);
     connectQuestions();
     connectTranscriptTab();
     m_banners
@@ -251,27 +251,12 @@ void MeetingDetailViewModel::setShowDatePicker(bool on)
 
 // ---- State setters
 
-void MeetingDetailViewModel::setPersonalPreview(bool on)
-{
-    if (on == m_personalPreview)
-        return;
-    m_personalPreview = on;
-    Q_EMIT personalPreviewChanged();
-}
-
-void MeetingDetailViewModel::setAiPreview(bool on)
-{
-    if (on == m_aiPreview)
-        return;
-    m_aiPreview = on;
-    Q_EMIT aiPreviewChanged();
-}
-
 void MeetingDetailViewModel::setTab(Tab tab)
 {
     if (tab == m_tab)
         return;
     m_tab = tab;
+    m_drafts->setNoteInView(tab == Tab::personal ? NoteDrafts::Note::personal : NoteDrafts::Note::ai);
     Q_EMIT tabChanged();
     Q_EMIT derivedChanged();
 }
@@ -280,24 +265,6 @@ void MeetingDetailViewModel::setTabRaw(int raw)
 {
     if (raw >= int(Tab::personal) && raw <= int(Tab::ask))
         setTab(Tab(raw));
-}
-
-void MeetingDetailViewModel::setShowHistory(bool on)
-{
-    if (on == m_showHistory)
-        return;
-    m_showHistory = on;
-    Q_EMIT showHistoryChanged();
-}
-
-QString MeetingDetailViewModel::historyFile() const
-{
-    return m_tab == Tab::personal ? QStringLiteral("mynotes.md") : QStringLiteral("notes.md");
-}
-
-QString MeetingDetailViewModel::historyCurrentText() const
-{
-    return m_tab == Tab::personal ? m_personalNotes : m_aiNotesDraft;
 }
 
 // ---- Files
@@ -317,20 +284,15 @@ QString MeetingDetailViewModel::readOrEmpty(const QString &file) const
 void MeetingDetailViewModel::appear()
 {
     lookUpMeeting();
-    // Drafts and baselines start equal: nothing to write while they are read in.
     m_appeared = false;
-    const QString ai = loadNote(Note::ai);
-    const QString mine = loadNote(Note::personal);
-    if (meeting())
-        PersonalNotes::seedSyncedMarker(meeting()->folder, ai, mine);
-    setPersonalPreview(!TextKit::trimWhitespaceAndNewlines(mine).isEmpty());
+    m_drafts->load();
     if (m_focusFile) {
         if (*m_focusFile == QLatin1String("notes.md")) {
             setTab(Tab::ai);
-            setAiPreview(true);
+            m_drafts->setAiPreview(true);
         } else {
             setTab(Tab::personal);
-            setPersonalPreview(true);
+            m_drafts->setPersonalPreview(true);
         }
     }
     if (meeting() && m_store) {
@@ -346,8 +308,7 @@ void MeetingDetailViewModel::appear()
         setTab(Tab::personal);
     selectTabForHighlight();
     m_appeared = true;
-    // Drafts this meeting's last page could not write come back over what the disk holds.
-    restoreCachedDrafts();
+    m_drafts->open();
     refreshDerived();
     watchMeetingFiles();
 }
@@ -363,11 +324,11 @@ void MeetingDetailViewModel::selectTabForHighlight()
     const QStringList terms = SearchHighlight::terms(m_highlight);
     if (terms.isEmpty())
         return;
-    if (containsTerm(m_aiNotesDraft, terms))
+    if (containsTerm(m_drafts->aiNotesDraft(), terms))
         setTab(Tab::ai);
     else if (containsTerm(readOrEmpty(QStringLiteral("transcript.txt")), terms))
         setTab(Tab::transcript);
-    else if (containsTerm(m_personalNotes, terms))
+    else if (containsTerm(m_drafts->personalNotes(), terms))
         setTab(Tab::personal);
 }
 
@@ -393,7 +354,7 @@ QString MeetingDetailViewModel::tabText() const
 {
     switch (m_tab) {
     case Tab::personal:
-        return m_personalNotes;
+        return m_drafts->personalNotes();
     case Tab::ai:
         return m_savedAINote;
     case Tab::transcript:

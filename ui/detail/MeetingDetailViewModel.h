@@ -13,6 +13,7 @@
 #include "ui/detail/AttachmentsTab.h"
 #include "ui/detail/ConflictBanners.h"
 #include "ui/detail/MeetingPageContext.h"
+#include "ui/detail/NoteDrafts.h"
 #include "ui/detail/PageNotice.h"
 #include "ui/detail/PageSharing.h"
 #include "ui/detail/QuestionsTab.h"
@@ -47,11 +48,9 @@ class ThemeManager;
 class TranscriptFormatter;
 class WhisperTranscriber;
 
-// The page of one meeting: its state, the load that runs when it is shown, the opening tab,
-// the texts it derives from disk, and the two note drafts kept in step with their files
-// (autosave 0.7 s after the last change, merge of disk changes into unsaved edits, restore of
-// an earlier version). The QML page binds it; every rule a test must reach lives here.
-// Saving is in MeetingDetailViewModelSaving.cpp.
+// The page of one meeting: its state, the load that runs when it is shown, the opening tab and
+// the texts it derives from disk. The two note drafts are its NoteDrafts (`drafts`). The QML
+// page binds it; every rule a test must reach lives here or in the objects it holds.
 class MeetingDetailViewModel : public QObject
 {
     Q_OBJECT
@@ -70,13 +69,8 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(QString durationText READ durationText NOTIFY meetingChanged)
     Q_PROPERTY(QString projectName READ projectName NOTIFY meetingChanged)
     Q_PROPERTY(bool hasRecording READ hasRecording NOTIFY derivedChanged)
-    // Drafts.
-    Q_PROPERTY(QString personalNotes READ personalNotes WRITE setPersonalNotes NOTIFY personalNotesChanged)
-    Q_PROPERTY(QString aiNotesDraft READ aiNotesDraft WRITE setAiNotesDraft NOTIFY aiNotesDraftChanged)
-    Q_PROPERTY(bool personalDirty READ personalDirty NOTIFY dirtyChanged)
-    Q_PROPERTY(bool aiDirty READ aiDirty NOTIFY dirtyChanged)
-    Q_PROPERTY(bool personalPreview READ personalPreview WRITE setPersonalPreview NOTIFY personalPreviewChanged)
-    Q_PROPERTY(bool aiPreview READ aiPreview WRITE setAiPreview NOTIFY aiPreviewChanged)
+    // The two note drafts, their previews and their history sheet.
+    Q_PROPERTY(NoteDrafts *drafts READ drafts CONSTANT)
     Q_PROPERTY(int tab READ tabRaw WRITE setTabRaw NOTIFY tabChanged)
     // Texts derived from disk.
     Q_PROPERTY(QString savedAINote READ savedAINote NOTIFY derivedChanged)
@@ -97,14 +91,10 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(bool liveSession READ liveSession NOTIFY derivedChanged)
     // The page's notice line, shared by the concerns that report how an action went.
     Q_PROPERTY(PageNotice *notice READ notice CONSTANT)
-    // Sheets and the date editor.
-    Q_PROPERTY(bool showHistory READ showHistory WRITE setShowHistory NOTIFY showHistoryChanged)
-    Q_PROPERTY(QString historyFile READ historyFile NOTIFY showHistoryChanged)
+    // The date editor.
     Q_PROPERTY(bool showDatePicker READ showDatePicker WRITE setShowDatePicker NOTIFY showDatePickerChanged)
     Q_PROPERTY(QDateTime editDate READ editDate WRITE setEditDate NOTIFY editDateChanged)
     // The two note tabs (MeetingDetailViewModelTabs.cpp).
-    Q_PROPERTY(bool personalBlank READ personalBlank NOTIFY personalNotesChanged)
-    Q_PROPERTY(bool personalPreviewEmpty READ personalPreviewEmpty NOTIFY personalNotesChanged)
     Q_PROPERTY(int personalFocusLine READ personalFocusLine NOTIFY focusChanged)
     Q_PROPERTY(int aiFocusLine READ aiFocusLine NOTIFY focusChanged)
     Q_PROPERTY(int aiContent READ aiContentRaw NOTIFY aiTabChanged)
@@ -128,9 +118,6 @@ class MeetingDetailViewModel : public QObject
 public:
     enum class Tab { personal = 0, ai = 1, transcript = 2, ask = 3 };
     Q_ENUM(Tab)
-    // The two drafts, as the editors name them.
-    enum class Note { personal = 0, ai = 1 };
-    Q_ENUM(Note)
     // What the AI-note tab shows in full: the note, or one of the panels before it.
     enum class AIContent { note = 0, transcribing = 1, insufficient = 2, transcriptionFailed = 3 };
     Q_ENUM(AIContent)
@@ -144,8 +131,6 @@ public:
     static constexpr int minimumWords = 20;
     // A moment replays from this many seconds before it.
     static constexpr double momentLead = 40;
-
-    static constexpr std::chrono::milliseconds saveDelay{700};
 
     // What the page uses; every one may be left out (the shared instances are taken).
     struct Services {
@@ -168,7 +153,7 @@ public:
 
     explicit MeetingDetailViewModel(QObject *parent = nullptr);
     MeetingDetailViewModel(Services services, QObject *parent = nullptr);
-    // A page that goes away writes its drafts; what it could not write stays in the cache.
+    // A page that goes away writes its drafts; what they could not write stays in the cache.
     ~MeetingDetailViewModel() override;
 
     // The tab labels, in the order of the tab row.
@@ -195,18 +180,7 @@ public:
     QString projectName() const;
     bool hasRecording() const;
 
-    QString personalNotes() const { return m_personalNotes; }
-    void setPersonalNotes(const QString &text);
-    QString aiNotesDraft() const { return m_aiNotesDraft; }
-    void setAiNotesDraft(const QString &text);
-    QString persBaseline() const { return m_persBaseline; }
-    QString aiBaseline() const { return m_aiBaseline; }
-    bool personalDirty() const { return m_personalDirty; }
-    bool aiDirty() const { return m_aiDirty; }
-    bool personalPreview() const { return m_personalPreview; }
-    void setPersonalPreview(bool on);
-    bool aiPreview() const { return m_aiPreview; }
-    void setAiPreview(bool on);
+    NoteDrafts *drafts() const { return m_drafts; }
     Tab tab() const { return m_tab; }
     void setTab(Tab tab);
     int tabRaw() const { return int(m_tab); }
@@ -231,11 +205,6 @@ public:
     bool liveSession() const;
     PageNotice *notice() const { return m_notice; }
 
-    bool showHistory() const { return m_showHistory; }
-    void setShowHistory(bool on);
-    // The file the history sheet shows: "mynotes.md" on the personal tab, else "notes.md".
-    QString historyFile() const;
-    Q_INVOKABLE [[nodiscard]] QString historyCurrentText() const;
     bool showDatePicker() const { return m_showDatePicker; }
     void setShowDatePicker(bool on);
     QDateTime editDate() const { return m_editDate; }
@@ -261,23 +230,14 @@ public:
     Q_INVOKABLE void reduceText();
     Q_INVOKABLE void openFolder();
 
-    // ---- Editors: the stand-in editors push text here only when the user edited it
+    // ---- The drafts and the files (MeetingDetailViewModelSaving.cpp)
 
-    // What the editor holds after the page last put the draft into it: a text that equals it
-    // is no edit (the editor's own normalising of no-break spaces, U+2028 and CRLF).
-    Q_INVOKABLE void editorLoaded(int note, const QString &editorText);
-    Q_INVOKABLE void editorEdited(int note, const QString &editorText);
-
-    // ---- Saving (MeetingDetailViewModelSaving.cpp)
-
-    void scheduleSave();
-    // Writes every dirty draft now; true when nothing is left unsaved.
-    Q_INVOKABLE bool flushSaves();
+    // Writes both drafts now; true when nothing is left unsaved.
+    bool flushSaves() { return m_drafts->flushSaves(); }
+    // The drafts, the transcript and the chat as the disk holds them now.
     void reconcileFromDisk();
+    // The draft of that file read again after a write of the store, and what the page derives.
     void refreshNoteText(const QString &file);
-    // Writes a version chosen in the history sheet into the file it shows.
-    Q_INVOKABLE void restoreVersion(const QString &text);
-    [[nodiscard]] bool saveTaskPending() const { return m_saveTask != nullptr; }
 
     // Line edits of the store on the page's behalf: the drafts are written first, and an edit
     // of a file whose draft could not be written is refused (false) and the draft kept.
@@ -304,8 +264,6 @@ public:
     // Unsaved edits of the AI note, or a note on disk that is not the text the AI last wrote
     // (by the hash the writer keeps; for older notes, by the note's history).
     [[nodiscard]] bool aiNoteEditedSinceGenerated() const;
-    // At quit: what cannot be written goes to an emergency copy the user is told of.
-    void applicationQuitting();
 
     // ---- The note tabs (MeetingDetailViewModelTabs.cpp)
 
@@ -314,8 +272,6 @@ public:
     [[nodiscard]] static bool blank(const QString &text);
     // The text trimmed of spaces and tabs only is empty: line breaks alone are a note.
     [[nodiscard]] static bool previewEmpty(const QString &text);
-    bool personalBlank() const { return blank(m_personalNotes); }
-    bool personalPreviewEmpty() const { return previewEmpty(m_personalNotes); }
     int personalFocusLine() const;
     int aiFocusLine() const;
     [[nodiscard]] bool isThisNoteTranscribing() const;
@@ -374,14 +330,8 @@ Q_SIGNALS:
     void highlightChanged();
     void focusChanged();
     void shownChanged();
-    void personalNotesChanged();
-    void aiNotesDraftChanged();
-    void dirtyChanged();
-    void personalPreviewChanged();
-    void aiPreviewChanged();
     void tabChanged();
     void derivedChanged();
-    void showHistoryChanged();
     void showDatePickerChanged();
     void editDateChanged();
     void transcriptChanged();
@@ -389,31 +339,20 @@ Q_SIGNALS:
     void settingsChanged();
     void confirmRegenerateChanged();
     void compareRequested(const QString &meetingID);
-    // A draft replaced by the page (load, merge, refresh, restore), not typed: the editor
-    // takes the new text.
-    void draftReplaced(int note);
-    // Every write of a note file the page made, in order (for the status line and tests).
-    void noteWritten(const QString &file);
 
 private:
     struct Read;
     void lookUpMeeting();
     [[nodiscard]] QString path(const QString &file) const;
     [[nodiscard]] QString readOrEmpty(const QString &file) const;
-    void setDraft(Note note, const QString &text, bool replaced);
-    void setBaseline(Note note, const QString &text);
-    void trackDirty(Note note);
-    void setDirty(Note note, bool dirty);
     [[nodiscard]] bool containsTerm(const QString &text, const QStringList &terms) const;
-    void onApplicationState();
-    void restoreCachedDrafts();
     [[nodiscard]] bool flushBeforeLineEdit(const QString &file);
 
     Services m_services;
     QPointer<MeetingStore> m_store;
     QPointer<RecorderModel> m_recorder;
     QPointer<ThemeManager> m_theme;
-    QPointer<DraftCache> m_drafts;
+    QPointer<DraftCache> m_draftCache;
     TimerSource *m_timers = nullptr;
 
     QString m_meetingID;
@@ -428,19 +367,10 @@ private:
     bool m_shown = false;
 
     // The page's stored state, in the order the page declares it.
-    QString m_personalNotes;
-    bool m_personalPreview = false;
+    NoteDrafts *m_drafts = nullptr;
     QString m_intentDraft;
     QString m_briefIntent;
     bool m_showBrief = false;
-    QString m_aiNotesDraft;
-    std::unique_ptr<TimerSource::Pending> m_saveTask;
-    bool m_personalDirty = false;
-    bool m_aiDirty = false;
-    QString m_aiBaseline;
-    QString m_persBaseline;
-    bool m_aiPreview = true;
-    bool m_showHistory = false;
     QString m_templateID = QStringLiteral("generale");
     SummaryDetail m_detailLevel = SummaryDetail::standard;
     std::optional<QString> m_pendingRegenerate; // the transcript a confirmation waits to write from
@@ -464,55 +394,11 @@ private:
     bool m_recoverableAudio = false;
     bool m_hasTranscriptFile = false;
 
-    // What each stand-in editor showed after the page last put its draft in.
-    QString m_editorShown[2];
-    bool m_editorKnown[2] = {false, false};
     bool m_appeared = false;
     class AudioJump *m_jump = nullptr;
 
-    // ---- Note files that are there but cannot be read (not UTF-8, not a regular file, over
-    // the size cap): shown empty and read-only, and never written, so no save replaces them.
-    Q_PROPERTY(bool personalUnreadable READ personalUnreadable NOTIFY unreadableChanged)
-    Q_PROPERTY(bool aiUnreadable READ aiUnreadable NOTIFY unreadableChanged)
-
-public:
-    bool personalUnreadable() const { return m_unreadable[int(Note::personal)]; }
-    bool aiUnreadable() const { return m_unreadable[int(Note::ai)]; }
-
-Q_SIGNALS:
-    void unreadableChanged();
-
-private:
-    // Draft and baseline from the note's file; a file that cannot be read leaves both empty.
-    // Returns the text read.
-    QString loadNote(Note note);
-    void setUnreadable(Note note, bool unreadable);
-
-    bool m_unreadable[2] = {false, false};
-
-    // ---- Disk changes merged into long drafts on a worker: the note's saves wait for the
-    // merge, since writing the draft meanwhile would replace what the disk brought.
-public:
-    [[nodiscard]] bool mergePending() const { return m_merging[0] || m_merging[1]; }
-    // Tests: runs on the worker before each merge there, to hold it while the test types.
-    static void setMergeGateForTests(std::function<void()> gate);
-
-Q_SIGNALS:
-    void mergeFinished();
-
-private:
-    // Drafts and disk texts up to this many characters together are merged in place.
-    static constexpr qsizetype s_mergeInPlaceLimit = 256 * 1024;
-    static QCoro::Task<> mergeInBackground(
-        QPointer<MeetingDetailViewModel> page, Note note, QString base, QString mine, QString disk);
-
-    bool m_merging[2] = {false, false};
-    bool m_reconcileAgain = false;
     // The meeting's files on disk, for edits made beside the page.
     class MeetingFilesWatcher *m_filesWatcher = nullptr;
-    // An outside change the save is about to write over goes into the draft first; false when
-    // that merge runs in the background and the write waits for it.
-    bool catchUpWithDisk(Note note);
     void watchMeetingFiles();
 
     // ---- Questions on this meeting (QuestionsTab), the preparation of a call and the AI actions
@@ -566,9 +452,6 @@ public:
 
     QuestionsTab *questions() const { return m_questions; }
     bool apiKeyConfigured() const;
-    // Appends after the notes and a rule, then writes at once; false when the write failed
-    // (the text stays in the draft, dirty, for the next save).
-    Q_INVOKABLE bool appendToPersonalNotes(const QString &text);
 
     QString intentDraft() const { return m_intentDraft; }
     void setIntentDraft(const QString &text);

@@ -141,7 +141,7 @@ void MeetingDetailViewModel::regenerateFollowUp()
 {
     if (!m_followup)
         return;
-    runFollowUp(int(m_followup->kind), m_aiNotesDraft, readOrEmpty(QStringLiteral("transcript.txt")));
+    runFollowUp(int(m_followup->kind), m_drafts->aiNotesDraft(), readOrEmpty(QStringLiteral("transcript.txt")));
 }
 
 void MeetingDetailViewModel::closeFollowUp()
@@ -276,7 +276,7 @@ bool MeetingDetailViewModel::openNewAction()
     // The sheet writes "mynotes.md" and the page then reads it back over its draft: what is not
     // on disk yet would be lost, so the sheet opens only once it is.
     flushSaves();
-    if (m_personalDirty) {
+    if (m_drafts->personalDirty()) {
         m_notice->flash(
             tr("Le tue note non sono state salvate: riprova quando lo sono, così l'azione non le sostituisce."),
             true);
@@ -293,12 +293,12 @@ void MeetingDetailViewModel::newActionCreated()
 
 QString MeetingDetailViewModel::manualActionsText() const
 {
-    return ManualActions::belowAINote(m_aiNotesDraft, m_personalNotes).text;
+    return ManualActions::belowAINote(m_drafts->aiNotesDraft(), m_drafts->personalNotes()).text;
 }
 
 QList<int> MeetingDetailViewModel::manualLineMap() const
 {
-    return ManualActions::belowAINote(m_aiNotesDraft, m_personalNotes).lineMap;
+    return ManualActions::belowAINote(m_drafts->aiNotesDraft(), m_drafts->personalNotes()).lineMap;
 }
 
 bool MeetingDetailViewModel::manualEdit(int row, const std::function<bool(const QString &, int)> &edit)

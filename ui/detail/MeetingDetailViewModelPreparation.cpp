@@ -37,17 +37,16 @@ void MeetingDetailViewModel::connectQuestions()
     m_questions = new QuestionsTab(*m_context,
         *m_notice,
         m_store,
-        {[this] { flushSaves(); }, [this](const QString &text) { return appendToPersonalNotes(text); }},
+        {[this] { flushSaves(); }, [this](const QString &text) { return m_drafts->appendToPersonalNotes(text); }},
         profile(),
         this);
-    connect(this, &MeetingDetailViewModel::personalNotesChanged, this, [this] {
-        m_questions->setNotes(m_personalNotes);
+    connect(m_drafts, &NoteDrafts::personalNotesChanged, this, [this] {
+        m_questions->setNotes(m_drafts->personalNotes());
         Q_EMIT manualActionsChanged();
     });
-    connect(this, &MeetingDetailViewModel::aiNotesDraftChanged, this, &MeetingDetailViewModel::manualActionsChanged);
-    for (auto signal : {&MeetingDetailViewModel::personalNotesChanged,
-             &MeetingDetailViewModel::derivedChanged,
-             &MeetingDetailViewModel::meetingChanged})
+    connect(m_drafts, &NoteDrafts::aiNotesDraftChanged, this, &MeetingDetailViewModel::manualActionsChanged);
+    connect(m_drafts, &NoteDrafts::personalNotesChanged, this, &MeetingDetailViewModel::preparationChanged);
+    for (auto signal : {&MeetingDetailViewModel::derivedChanged, &MeetingDetailViewModel::meetingChanged})
         connect(this, signal, this, &MeetingDetailViewModel::preparationChanged);
     setCalendar(&CalendarStore::shared());
 }
@@ -95,23 +94,6 @@ QList<CalEvent> MeetingDetailViewModel::calendarEvents() const
 bool MeetingDetailViewModel::apiKeyConfigured() const
 {
     return m_recorder && m_recorder->apiKeyConfigured();
-}
-
-// ---- The personal notes
-
-bool MeetingDetailViewModel::appendToPersonalNotes(const QString &text)
-{
-    // Over a file that cannot be read nothing is written (nor appended to the draft).
-    if (!meeting() || m_unreadable[int(Note::personal)])
-        return false;
-    const QString trimmed = TextKit::trimWhitespaceAndNewlines(m_personalNotes);
-    const QString joined = trimmed.isEmpty() ? text : trimmed + u"\n\n---\n\n" + text;
-    setDraft(Note::personal, joined, true);
-    if (!PersonalNotes::save(joined, meeting()->folder, meeting()->id))
-        return false; // dirty: the next flush or autosave writes it again
-    Q_EMIT noteWritten(QStringLiteral("mynotes.md"));
-    setBaseline(Note::personal, joined);
-    return true;
 }
 
 // ---- Preparation
@@ -193,12 +175,12 @@ bool MeetingDetailViewModel::autoRecordEnabled() const
 
 bool MeetingDetailViewModel::showsPrepareCard() const
 {
-    return meeting() && !hasRecording() && personalBlank();
+    return meeting() && !hasRecording() && m_drafts->personalBlank();
 }
 
 bool MeetingDetailViewModel::showsPrepareButtons() const
 {
-    return meeting() && !hasRecording() && !personalBlank();
+    return meeting() && !hasRecording() && !m_drafts->personalBlank();
 }
 
 void MeetingDetailViewModel::writeIntent()
@@ -207,7 +189,7 @@ void MeetingDetailViewModel::writeIntent()
     if (intent.isEmpty())
         return;
     // The heading is the user's own, in the interface language: nothing looks for it.
-    (void)appendToPersonalNotes(
+    (void)m_drafts->appendToPersonalNotes(
         u"## "_qs + PersonalNotes::intentHeading() + u"\n\n"_qs + intent); // a failed write stays dirty
     setIntentDraft(QString());
 }
@@ -220,7 +202,7 @@ void MeetingDetailViewModel::prepare()
     flushSaves();
     // The brief writes "mynotes.md" and the page then takes the file in: notes not yet on
     // disk (the intent just typed among them) would be lost, so the sheet waits for them.
-    if (m_personalDirty) {
+    if (m_drafts->personalDirty()) {
         m_notice->flash(tr("Le tue note non sono state salvate: il brief si apre quando lo sono."), true);
         Q_EMIT showBriefChanged();
         return;
@@ -241,6 +223,6 @@ void MeetingDetailViewModel::askFromPreparation(const QString &question)
 void MeetingDetailViewModel::briefUsed()
 {
     refreshNoteText(QStringLiteral("mynotes.md"));
-    setPersonalPreview(true);
+    m_drafts->setPersonalPreview(true);
     setShowBrief(false);
 }

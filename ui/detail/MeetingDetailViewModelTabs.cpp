@@ -46,12 +46,12 @@ int MeetingDetailViewModel::wordCount(const QString &text)
 
 bool MeetingDetailViewModel::blank(const QString &text)
 {
-    return text.trimmed().isEmpty();
+    return NoteDrafts::blank(text);
 }
 
 bool MeetingDetailViewModel::previewEmpty(const QString &text)
 {
-    return std::ranges::all_of(text, [](QChar c) { return c == u' ' || c == u'\t'; });
+    return NoteDrafts::previewEmpty(text);
 }
 
 int MeetingDetailViewModel::personalFocusLine() const
@@ -88,7 +88,7 @@ bool MeetingDetailViewModel::isInsufficientNote(const QString &savedNotes, const
     // A prepared meeting holds no recording yet: nothing is too short about it.
     if (!m_hasAudio && readOrEmpty(QStringLiteral("transcript.txt")).isEmpty() && readOrEmpty(s_aiFile).isEmpty())
         return false;
-    if (generatingNotes() || aiUnreadable())
+    if (generatingNotes() || m_drafts->aiUnreadable())
         return false;
     if (!blank(savedNotes))
         return false;
@@ -140,7 +140,7 @@ MeetingDetailViewModel::AIContent MeetingDetailViewModel::aiContent() const
     if (isThisNoteTranscribing())
         return AIContent::transcribing;
     // As with the too-short panel, a note on disk is never hidden.
-    if (!generatingNotes() && !aiUnreadable() && blank(m_savedAINote) && isTranscriptionFailed())
+    if (!generatingNotes() && !m_drafts->aiUnreadable() && blank(m_savedAINote) && isTranscriptionFailed())
         return AIContent::transcriptionFailed;
     if (isInsufficientNote(m_savedAINote, shownTranscript()))
         return AIContent::insufficient;
@@ -149,8 +149,9 @@ MeetingDetailViewModel::AIContent MeetingDetailViewModel::aiContent() const
 
 bool MeetingDetailViewModel::myNotesNeedSync(const QString &transcript) const
 {
-    return meeting() && m_recorder && m_recorder->apiKeyConfigured() && !transcript.isEmpty() && !blank(m_aiNotesDraft)
-        && PersonalNotes::changedSinceAINote(m_personalNotes, meeting()->folder);
+    return meeting() && m_recorder && m_recorder->apiKeyConfigured() && !transcript.isEmpty()
+        && !blank(m_drafts->aiNotesDraft())
+        && PersonalNotes::changedSinceAINote(m_drafts->personalNotes(), meeting()->folder);
 }
 
 MeetingDetailViewModel::AIBanner MeetingDetailViewModel::aiBanner() const
@@ -172,7 +173,7 @@ MeetingDetailViewModel::AIBanner MeetingDetailViewModel::aiBanner() const
 MeetingDetailViewModel::AIEmptyArea MeetingDetailViewModel::aiEmptyArea() const
 {
     // A note that is there but cannot be read is no missing note: nothing to generate over it.
-    if (!previewEmpty(m_aiNotesDraft) || aiUnreadable())
+    if (!previewEmpty(m_drafts->aiNotesDraft()) || m_drafts->aiUnreadable())
         return AIEmptyArea::note;
     if (!m_recorder || !m_recorder->apiKeyConfigured())
         return AIEmptyArea::noKey;
@@ -296,7 +297,7 @@ bool MeetingDetailViewModel::trashMeeting()
         return false;
     // What was typed in the last moments goes into the trash with the folder; a draft that
     // cannot be written keeps the meeting where it is.
-    if (!(m_drafts ? m_drafts->flushMeeting(meeting()->id) : flushSaves())) {
+    if (!(m_draftCache ? m_draftCache->flushMeeting(meeting()->id) : flushSaves())) {
         m_notice->flash(tr("Spostamento nel cestino non riuscito: le note non sono ancora salvate."));
         return false;
     }

@@ -16,11 +16,11 @@ ColumnLayout {
     property bool ready: false
 
     function loaded() {
-        model.editorLoaded(note, editor.area.text)
+        model.drafts.editorLoaded(note, editor.area.text)
     }
 
     Connections {
-        target: root.model
+        target: root.model.drafts
         function onDraftReplaced(which) {
             if (which === root.note)
                 root.loaded()
@@ -51,10 +51,10 @@ ColumnLayout {
             id: editor
             anchors.fill: parent
             anchors.margins: 1
-            text: root.note === 0 ? root.model.personalNotes : root.model.aiNotesDraft
+            text: root.note === 0 ? root.model.drafts.personalNotes : root.model.drafts.aiNotesDraft
             controller: controller
             textScale: ThemeManager.textScale
-            onTextEdited: text => { if (root.ready) root.model.editorEdited(root.note, text) }
+            onTextEdited: text => { if (root.ready) root.model.drafts.editorEdited(root.note, text) }
             Component.onCompleted: {
                 area.objectName = "noteEditor"
                 area.readOnly = Qt.binding(() => root.readOnly)

@@ -33,8 +33,8 @@ ColumnLayout {
         Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
         PreviewPill {
             objectName: "personalPreviewPill"
-            selection: root.model.personalPreview
-            onActivated: value => root.model.personalPreview = value
+            selection: root.model.drafts.personalPreview
+            onActivated: value => root.model.drafts.personalPreview = value
             help: qsTr("I tuoi appunti in Markdown. Vengono uniti al riassunto quando lo generi; se li modifichi dopo, premi «Rigenera» per riaggiornarlo.")
         }
     }
@@ -42,25 +42,25 @@ ColumnLayout {
     UnreadableNoteLine {
         objectName: "personalUnreadableLine"
         Layout.fillWidth: true
-        visible: root.model.personalUnreadable
+        visible: root.model.drafts.personalUnreadable
         file: "mynotes.md"
     }
 
     NoteListCard {
         Layout.fillWidth: true
         Layout.fillHeight: true
-        visible: root.model.personalPreview && !root.model.personalPreviewEmpty
+        visible: root.model.drafts.personalPreview && !root.model.drafts.personalPreviewEmpty
         notesName: "personalNotesView"
         model: root.model
         file: "mynotes.md"
-        text: root.model.personalNotes
+        text: root.model.drafts.personalNotes
         focusLine: root.model.personalFocusLine
         below: Item { height: 28 }
     }
     Loader {
         Layout.fillWidth: true
         Layout.fillHeight: true
-        active: root.model.personalPreview && root.model.personalPreviewEmpty
+        active: root.model.drafts.personalPreview && root.model.drafts.personalPreviewEmpty
         visible: active
         sourceComponent: NoteCard {
             Text {
@@ -75,12 +75,12 @@ ColumnLayout {
     Loader {
         Layout.fillWidth: true
         Layout.fillHeight: true
-        active: !root.model.personalPreview
+        active: !root.model.drafts.personalPreview
         visible: active
         sourceComponent: NoteEditorCard {
             model: root.model
             note: 0
-            readOnly: root.model.personalUnreadable
+            readOnly: root.model.drafts.personalUnreadable
         }
     }
 }

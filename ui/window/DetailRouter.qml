@@ -98,7 +98,7 @@ Item {
             function retire() {
                 visible = false
                 if (pageName === "meeting" && item)
-                    item.model.flushSaves()
+                    item.model.drafts.flushSaves()
             }
 
             width: router.width

@@ -156,7 +156,7 @@ TEST_F(AIActionsTest, FollowUpsRunOneAtATimeAndAFailureKeepsTheResultOnShow)
     const QString firstId = page->followupId();
 
     // "Rigenera" reads "transcript.txt" from disk, with the AI draft as it is.
-    page->setAiNotesDraft(QString());
+    page->drafts()->setAiNotesDraft(QString());
     m_server.enqueue(norvaneError(QStringLiteral("quota")));
     page->regenerateFollowUp();
     ASSERT_TRUE(waitUntil([&] { return page->followupBusyRaw() < 0; }));
@@ -260,13 +260,13 @@ TEST_F(AIActionsTest, ARowUnderTheAINoteEditsItsOwnLineOfThePersonalNotes)
     ASSERT_TRUE(page->manualToggle(1));
     EXPECT_EQ(disk(kId, kMine),
         QStringLiteral("# Mie\n- [ ] Mandare il verbale\n## Poi\n- [ ] Prima\n\n### Dopo\n- [x] Seconda"));
-    EXPECT_EQ(page->personalNotes(), disk(kId, kMine));
+    EXPECT_EQ(page->drafts()->personalNotes(), disk(kId, kMine));
     EXPECT_EQ(page->manualActionsText(), QStringLiteral("- [ ] Prima\n- [x] Seconda")) << "still listed, done";
     EXPECT_FALSE(page->manualToggle(2)) << "a row out of range does nothing";
     EXPECT_FALSE(page->manualDelete(-1));
 
     // An edit typed just before is written first, and the row still finds its line.
-    page->setPersonalNotes(u"Nuova riga\n" + page->personalNotes());
+    page->drafts()->setPersonalNotes(u"Nuova riga\n" + page->drafts()->personalNotes());
     ASSERT_TRUE(page->manualDelete(0));
     EXPECT_EQ(disk(kId, kMine),
         QStringLiteral("Nuova riga\n# Mie\n- [ ] Mandare il verbale\n## Poi\n\n### Dopo\n- [x] Seconda"));
@@ -278,12 +278,12 @@ TEST_F(AIActionsTest, TheNewActionSheetOpensOnlyOnceThePersonalNotesAreOnDisk)
 {
     recorded(kSpeakers, "Appunti");
     auto page = openAI(kId);
-    page->setPersonalNotes(QStringLiteral("Appunti e altro"));
+    page->drafts()->setPersonalNotes(QStringLiteral("Appunti e altro"));
     refuseWrites({kMine});
     EXPECT_FALSE(page->openNewAction());
     EXPECT_FALSE(page->showNewAction());
     EXPECT_TRUE(page->notice()->failure());
-    EXPECT_EQ(page->personalNotes(), QStringLiteral("Appunti e altro"));
+    EXPECT_EQ(page->drafts()->personalNotes(), QStringLiteral("Appunti e altro"));
 
     refuseWrites({});
     ASSERT_TRUE(page->openNewAction());
@@ -294,9 +294,9 @@ TEST_F(AIActionsTest, TheNewActionSheetOpensOnlyOnceThePersonalNotesAreOnDisk)
         store.addManualAction(QStringLiteral("Chiamare Marco"), *page->meeting(), std::nullopt, std::nullopt, false)
             .has_value());
     page->newActionCreated();
-    EXPECT_TRUE(page->personalNotes().startsWith(QStringLiteral("Appunti e altro")));
-    EXPECT_TRUE(page->personalNotes().contains(QStringLiteral("- [ ] Chiamare Marco")));
-    EXPECT_FALSE(page->personalDirty());
+    EXPECT_TRUE(page->drafts()->personalNotes().startsWith(QStringLiteral("Appunti e altro")));
+    EXPECT_TRUE(page->drafts()->personalNotes().contains(QStringLiteral("- [ ] Chiamare Marco")));
+    EXPECT_FALSE(page->drafts()->personalDirty());
     EXPECT_TRUE(page->manualActionsText().contains(QStringLiteral("Chiamare Marco")));
 }
 
@@ -335,7 +335,7 @@ TEST_F(AIActionsTest, ANoteWrittenFromThePageBringsItsDecisionsAtOnce)
 
     auto page = openAI(kId);
     EXPECT_TRUE(page->regenerateShown());
-    ASSERT_TRUE(waitUntil([&] { return page->aiNotesDraft().contains(u"Budget confermato"); }));
+    ASSERT_TRUE(waitUntil([&] { return page->drafts()->aiNotesDraft().contains(u"Budget confermato"); }));
     EXPECT_EQ(store.actions().size(), 1);
     ASSERT_EQ(store.decisions().size(), 1);
     EXPECT_EQ(store.decisions().first().text, QStringLiteral("Budget confermato"));

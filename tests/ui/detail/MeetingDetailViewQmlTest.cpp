@@ -90,15 +90,15 @@ TEST_F(MeetingDetailViewQmlTest, OpensWithoutRewritingTheNoteAndSavesWhatIsTyped
     ASSERT_TRUE(preview);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(preview->property("text").toString(), QString::fromUtf8(kPersonal));
-    model->setPersonalPreview(false);
+    model->drafts()->setPersonalPreview(false);
     QCoreApplication::processEvents();
 
     // The editor holds its own form of the text; that is no edit, and nothing is written.
     QQuickItem *editor = child("noteEditor");
     ASSERT_TRUE(editor);
     EXPECT_NE(editor->property("text").toString(), QString::fromUtf8(kPersonal));
-    EXPECT_FALSE(model->personalDirty());
-    QSignalSpy written(model, &MeetingDetailViewModel::noteWritten);
+    EXPECT_FALSE(model->drafts()->personalDirty());
+    QSignalSpy written(model->drafts(), &NoteDrafts::noteWritten);
     EXPECT_FALSE(written.wait(1200));
     EXPECT_EQ(readFile(m_folder + QStringLiteral("/mynotes.md")), kPersonal);
 
@@ -106,7 +106,7 @@ TEST_F(MeetingDetailViewQmlTest, OpensWithoutRewritingTheNoteAndSavesWhatIsTyped
     editor->forceActiveFocus();
     editor->setProperty("cursorPosition", editor->property("length"));
     type(m_view.get(), QStringLiteral(" ok"));
-    EXPECT_TRUE(model->personalDirty());
+    EXPECT_TRUE(model->drafts()->personalDirty());
     ASSERT_TRUE(written.wait(3000));
     EXPECT_TRUE(
         QString::fromUtf8(readFile(m_folder + QStringLiteral("/mynotes.md"))).endsWith(QStringLiteral("Anna\n ok")));
@@ -131,7 +131,7 @@ TEST_F(MeetingDetailViewQmlTest, TheAINoteTabRendersTheNoteAndItsEditorFollowsTh
     EXPECT_TRUE(readFile(m_folder + QStringLiteral("/notes.md")).contains("- [x] Mandare il verbale"));
     EXPECT_TRUE(note->property("text").toString().contains(QStringLiteral("- [x]")));
 
-    model->setAiPreview(false);
+    model->drafts()->setAiPreview(false);
     QCoreApplication::processEvents();
     QQuickItem *editor = child("noteEditor");
     ASSERT_TRUE(editor);

@@ -83,7 +83,7 @@ protected:
         page->setMeetingID(id);
         page->setFocusFile(focusFile);
         page->setHighlight(highlight);
-        QObject::connect(page.get(), &MeetingDetailViewModel::noteWritten, page.get(), [this](const QString &file) {
+        QObject::connect(page->drafts(), &NoteDrafts::noteWritten, page.get(), [this](const QString &file) {
             writes.append(file);
         });
         page->appear();

@@ -20,7 +20,7 @@
 #include <memory>
 
 using namespace std::chrono_literals;
-using Note = MeetingDetailViewModel::Note;
+using Note = NoteDrafts::Note;
 using Tab = MeetingDetailViewModel::Tab;
 
 namespace {
@@ -80,7 +80,7 @@ TEST_F(PageTest, TrashWritesTheLastTypingIntoTheTrashedFolderOrMovesNothing)
         auto page = open(id);
         window.routing()->openMeeting(id);
         const QString typed = QStringLiteral("scritto un attimo prima");
-        page->setPersonalNotes(typed);
+        page->drafts()->setPersonalNotes(typed);
         refuseWrites(c.diskRefuses ? QStringList{QStringLiteral("mynotes.md")} : QStringList{});
 
         bool moved = false;
@@ -99,7 +99,7 @@ TEST_F(PageTest, TrashWritesTheLastTypingIntoTheTrashedFolderOrMovesNothing)
             ASSERT_TRUE(inTrash);
             EXPECT_EQ(QString::fromUtf8(readFile(inTrash->folder + QStringLiteral("/mynotes.md"))), typed);
             EXPECT_FALSE(QFileInfo::exists(folder(id)));
-            EXPECT_FALSE(page->personalDirty());
+            EXPECT_FALSE(page->drafts()->personalDirty());
             if (c.fromSidebar) {
                 EXPECT_EQ(window.routing()->sel(), Selection());
             }
@@ -107,8 +107,8 @@ TEST_F(PageTest, TrashWritesTheLastTypingIntoTheTrashedFolderOrMovesNothing)
             EXPECT_FALSE(moved);
             EXPECT_FALSE(inTrash);
             EXPECT_EQ(disk(id, QStringLiteral("mynotes.md")), QStringLiteral("prima"));
-            EXPECT_EQ(page->personalNotes(), typed);
-            EXPECT_TRUE(page->personalDirty());
+            EXPECT_EQ(page->drafts()->personalNotes(), typed);
+            EXPECT_TRUE(page->drafts()->personalDirty());
             if (c.fromSidebar) {
                 EXPECT_EQ(window.routing()->sel(), Selection::meeting(id)); // the page stays, with the text
                 EXPECT_TRUE(logged(QStringLiteral("Incontro non spostato nel cestino")));
@@ -141,7 +141,7 @@ TEST_F(PageTest, TrashingASelectionWritesTheOpenPageFirstAndKeepsWhatCannotBeWri
         auto page = this->open(open);
         window.routing()->openMeeting(open);
         const QString typed = QStringLiteral("scritto un attimo prima");
-        page->setPersonalNotes(typed);
+        page->drafts()->setPersonalNotes(typed);
         refuseWrites(diskRefuses ? QStringList{QStringLiteral("mynotes.md")} : QStringList{});
 
         window.setSelecting(true);
@@ -160,7 +160,7 @@ TEST_F(PageTest, TrashingASelectionWritesTheOpenPageFirstAndKeepsWhatCannotBeWri
         } else {
             EXPECT_FALSE(trashed(store, open));
             EXPECT_EQ(disk(open, QStringLiteral("mynotes.md")), QStringLiteral("prima"));
-            EXPECT_TRUE(page->personalDirty());
+            EXPECT_TRUE(page->drafts()->personalDirty());
             EXPECT_EQ(window.routing()->sel(), Selection::meeting(open));
             EXPECT_TRUE(logged(QStringLiteral("Incontri non spostati nel cestino")));
         }
@@ -219,29 +219,29 @@ TEST_F(PageTest, ANoteThatCannotBeReadIsReadOnlyAndNeverWritten)
 
         auto page = open(id);
         page->setTab(personal ? Tab::personal : Tab::ai);
-        EXPECT_EQ(page->personalUnreadable(), personal);
-        EXPECT_EQ(page->aiUnreadable(), !personal);
+        EXPECT_EQ(page->drafts()->personalUnreadable(), personal);
+        EXPECT_EQ(page->drafts()->aiUnreadable(), !personal);
         // The other note is an ordinary one.
-        EXPECT_EQ(personal ? page->aiNotesDraft() : page->personalNotes(),
+        EXPECT_EQ(personal ? page->drafts()->aiNotesDraft() : page->drafts()->personalNotes(),
             personal ? QStringLiteral("# Nota\n") : QStringLiteral("appunti"));
 
         if (personal) {
-            page->setPersonalNotes(QStringLiteral("scritto sopra"));
-            page->editorEdited(int(Note::personal), QStringLiteral("scritto sopra"));
-            EXPECT_TRUE(page->personalNotes().isEmpty());
-            EXPECT_FALSE(page->personalDirty());
+            page->drafts()->setPersonalNotes(QStringLiteral("scritto sopra"));
+            page->drafts()->editorEdited(int(Note::personal), QStringLiteral("scritto sopra"));
+            EXPECT_TRUE(page->drafts()->personalNotes().isEmpty());
+            EXPECT_FALSE(page->drafts()->personalDirty());
         } else {
-            page->setAiNotesDraft(QStringLiteral("# Scritto sopra\n"));
-            page->editorEdited(int(Note::ai), QStringLiteral("# Scritto sopra\n"));
-            EXPECT_TRUE(page->aiNotesDraft().isEmpty());
-            EXPECT_FALSE(page->aiDirty());
+            page->drafts()->setAiNotesDraft(QStringLiteral("# Scritto sopra\n"));
+            page->drafts()->editorEdited(int(Note::ai), QStringLiteral("# Scritto sopra\n"));
+            EXPECT_TRUE(page->drafts()->aiNotesDraft().isEmpty());
+            EXPECT_FALSE(page->drafts()->aiDirty());
             // Neither "not generated yet" nor "too short to summarise": the note is there.
             EXPECT_EQ(page->aiEmptyArea(), MeetingDetailViewModel::AIEmptyArea::note);
             EXPECT_EQ(page->aiContent(), MeetingDetailViewModel::AIContent::note);
         }
         EXPECT_EQ(timers.pending(), 0);
-        EXPECT_TRUE(page->flushSaves());
-        page->restoreVersion(QStringLiteral("una versione vecchia"));
+        EXPECT_TRUE(page->drafts()->flushSaves());
+        page->drafts()->restoreVersion(QStringLiteral("una versione vecchia"));
         EXPECT_TRUE(writes.isEmpty());
         page.reset();
         EXPECT_EQ(drafts.count(), 0);
@@ -256,20 +256,20 @@ TEST_F(PageTest, AMissingNoteIsEmptyAndAFileReadableAgainIsOrdinary)
     const QString id = QStringLiteral("2026-03-01_10-00-00");
     meeting(id, {{"notes.md", "\xff rotto"}, {"transcript.txt", kTranscript}});
     auto page = open(id);
-    EXPECT_FALSE(page->personalUnreadable());
-    EXPECT_TRUE(page->aiUnreadable());
+    EXPECT_FALSE(page->drafts()->personalUnreadable());
+    EXPECT_TRUE(page->drafts()->aiUnreadable());
 
-    page->setPersonalNotes(QStringLiteral("primi appunti"));
+    page->drafts()->setPersonalNotes(QStringLiteral("primi appunti"));
     timers.advance(700ms);
     EXPECT_EQ(disk(id, QStringLiteral("mynotes.md")), QStringLiteral("primi appunti"));
 
     // Repaired by another program: the page takes the text and the note takes edits again.
     writeFile(folder(id) + QStringLiteral("/notes.md"), "# Nota ritrovata\n");
     store.reload();
-    EXPECT_FALSE(page->aiUnreadable());
-    EXPECT_EQ(page->aiNotesDraft(), QStringLiteral("# Nota ritrovata\n"));
-    EXPECT_FALSE(page->aiDirty());
-    page->setAiNotesDraft(QStringLiteral("# Nota ritrovata\nin più\n"));
+    EXPECT_FALSE(page->drafts()->aiUnreadable());
+    EXPECT_EQ(page->drafts()->aiNotesDraft(), QStringLiteral("# Nota ritrovata\n"));
+    EXPECT_FALSE(page->drafts()->aiDirty());
+    page->drafts()->setAiNotesDraft(QStringLiteral("# Nota ritrovata\nin più\n"));
     timers.advance(700ms);
     EXPECT_EQ(disk(id, QStringLiteral("notes.md")), QStringLiteral("# Nota ritrovata\nin più\n"));
 }
@@ -361,9 +361,9 @@ TEST_F(PageSafetyQmlTest, ANoteThatCannotBeReadSaysSoAndItsEditorIsReadOnly)
         ASSERT_TRUE(line);
         EXPECT_TRUE(line->isVisible());
         if (c.file == QLatin1String("mynotes.md"))
-            model->setPersonalPreview(false);
+            model->drafts()->setPersonalPreview(false);
         else
-            model->setAiPreview(false);
+            model->drafts()->setAiPreview(false);
         QCoreApplication::processEvents();
         QQuickItem *editor = child("noteEditor");
         ASSERT_TRUE(editor);
@@ -387,14 +387,14 @@ TEST_F(PageSafetyQmlTest, TheHistorySheetWritesTheDraftFirstAndRestoresOnlyWhatI
     MeetingDetailViewModel *model = show({{QStringLiteral("meetingID"), id}});
     ASSERT_TRUE(model);
     ASSERT_EQ(model->tab(), Tab::personal);
-    model->setPersonalNotes(QStringLiteral("miei due"));
+    model->drafts()->setPersonalNotes(QStringLiteral("miei due"));
 
     // Opening writes the draft; the text it replaced becomes the newest version.
-    model->setShowHistory(true);
+    model->drafts()->setShowHistory(true);
     QCoreApplication::processEvents();
     ASSERT_TRUE(sheet());
     EXPECT_EQ(readFile(made + QStringLiteral("/mynotes.md")), QByteArray("miei due"));
-    EXPECT_FALSE(model->personalDirty());
+    EXPECT_FALSE(model->drafts()->personalDirty());
     EXPECT_EQ(sheet()->property("current").toString(), QStringLiteral("miei due"));
     EXPECT_EQ(inSheet("versionPreview")->property("text").toString(), QStringLiteral("miei uno"));
     QQuickItem *restore = inSheet("restoreButton");
@@ -411,15 +411,15 @@ TEST_F(PageSafetyQmlTest, TheHistorySheetWritesTheDraftFirstAndRestoresOnlyWhatI
     QMetaObject::invokeMethod(restore, "clicked");
     QCoreApplication::processEvents();
     EXPECT_EQ(readFile(made + QStringLiteral("/mynotes.md")), QByteArray("miei uno"));
-    EXPECT_EQ(model->personalNotes(), QStringLiteral("miei uno"));
-    EXPECT_FALSE(model->showHistory());
+    EXPECT_EQ(model->drafts()->personalNotes(), QStringLiteral("miei uno"));
+    EXPECT_FALSE(model->drafts()->showHistory());
     EXPECT_FALSE(sheet());
 
     // A version that no longer reads restores nothing, rather than an empty note.
     const QList<NoteHistory::Version> versions = NoteHistory::versions(id, QStringLiteral("mynotes.md"));
     ASSERT_FALSE(versions.isEmpty());
     writeFile(versions.first().url, "\xc3\x28");
-    model->setShowHistory(true);
+    model->drafts()->setShowHistory(true);
     QCoreApplication::processEvents();
     ASSERT_TRUE(sheet());
     restore = inSheet("restoreButton");
@@ -427,6 +427,6 @@ TEST_F(PageSafetyQmlTest, TheHistorySheetWritesTheDraftFirstAndRestoresOnlyWhatI
     QMetaObject::invokeMethod(restore, "clicked");
     QCoreApplication::processEvents();
     EXPECT_EQ(readFile(made + QStringLiteral("/mynotes.md")), QByteArray("miei uno"));
-    EXPECT_EQ(model->personalNotes(), QStringLiteral("miei uno"));
-    EXPECT_TRUE(model->showHistory());
+    EXPECT_EQ(model->drafts()->personalNotes(), QStringLiteral("miei uno"));
+    EXPECT_TRUE(model->drafts()->showHistory());
 }

@@ -78,7 +78,7 @@ TEST_F(QuestionsTabTest, AnAnswerIsKeptInChatJsonAndTheEarlierTurnsGoWithTheNext
     auto page = openAI(kId);
     ASSERT_EQ(page->questions()->chatModel()->count(), 1);
     // The question field's draft is written first, so that the dossier reads it.
-    page->setPersonalNotes(QStringLiteral("Anna porta i numeri. Marco no."));
+    page->drafts()->setPersonalNotes(QStringLiteral("Anna porta i numeri. Marco no."));
     QSignalSpy scrolls(page->questions()->chatModel(), &ChatListModel::scrollRequested);
 
     page->questions()->setQuestion(QStringLiteral("  Cosa è stato deciso?\n"));
@@ -240,9 +240,9 @@ TEST_F(QuestionsTabTest, ASavedAnswerGoesUnderItsQuestionAndMarksEveryPairOfThat
 
     ASSERT_TRUE(page->questions()->saveAnswer(0));
     const QString expected = QStringLiteral("Appunti\n\n---\n\n### Chi?\n\nAnna.");
-    EXPECT_EQ(page->personalNotes(), expected);
+    EXPECT_EQ(page->drafts()->personalNotes(), expected);
     EXPECT_EQ(disk(kId, kMine), expected);
-    EXPECT_FALSE(page->personalDirty());
+    EXPECT_FALSE(page->drafts()->personalDirty());
     EXPECT_EQ(page->notice()->text(), QStringLiteral("Salvato nelle tue note"));
     EXPECT_TRUE(saved(0));
     EXPECT_TRUE(saved(2)) << "the same question";
@@ -250,7 +250,7 @@ TEST_F(QuestionsTabTest, ASavedAnswerGoesUnderItsQuestionAndMarksEveryPairOfThat
     EXPECT_FALSE(page->questions()->saveAnswer(2)) << "never twice";
 
     // Editing the heading out makes the answer savable again.
-    page->setPersonalNotes(QStringLiteral("Appunti\n\nChi?\n\nAnna."));
+    page->drafts()->setPersonalNotes(QStringLiteral("Appunti\n\nChi?\n\nAnna."));
     EXPECT_FALSE(saved(0));
     EXPECT_FALSE(saved(2));
 }
@@ -264,14 +264,14 @@ TEST_F(QuestionsTabTest, AnAnswerThatCannotBeWrittenStaysInTheDraftAndSaysSo)
     EXPECT_FALSE(page->questions()->saveAnswer(0));
     EXPECT_TRUE(page->notice()->failure());
     EXPECT_NE(page->notice()->text(), QStringLiteral("Salvato nelle tue note"));
-    EXPECT_TRUE(page->personalDirty());
-    EXPECT_EQ(page->personalNotes(), QStringLiteral("Appunti\n\n---\n\n### Chi c'era?\n\nAnna."));
+    EXPECT_TRUE(page->drafts()->personalDirty());
+    EXPECT_EQ(page->drafts()->personalNotes(), QStringLiteral("Appunti\n\n---\n\n### Chi c'era?\n\nAnna."));
     EXPECT_EQ(disk(kId, kMine), QStringLiteral("Appunti"));
 
     // Once the disk takes writes again the autosave writes it.
     refuseWrites({});
-    timers.advance(MeetingDetailViewModel::saveDelay);
-    EXPECT_EQ(disk(kId, kMine), page->personalNotes());
+    timers.advance(NoteDrafts::saveDelay);
+    EXPECT_EQ(disk(kId, kMine), page->drafts()->personalNotes());
 }
 
 TEST_F(QuestionsTabTest, TheIntentGoesUnderItsHeadingBeforeTheBriefOrAReadyQuestion)
@@ -304,7 +304,7 @@ TEST_F(QuestionsTabTest, TheIntentGoesUnderItsHeadingBeforeTheBriefOrAReadyQuest
         page->prepare();
         EXPECT_TRUE(page->showBrief());
         EXPECT_EQ(page->briefIntent(), c.briefIntent);
-        EXPECT_EQ(page->personalNotes(), c.notesAfter);
+        EXPECT_EQ(page->drafts()->personalNotes(), c.notesAfter);
         EXPECT_EQ(disk(kId, kMine), c.mine.isNull() && c.briefIntent.isEmpty() ? QString() : c.notesAfter);
         EXPECT_EQ(page->intentDraft(), c.briefIntent.isEmpty() ? c.intent : QString());
         page.reset();
@@ -336,22 +336,22 @@ TEST_F(QuestionsTabTest, TheBriefOpensOnlyOnceTheNotesAreOnDisk)
     page->prepare();
     EXPECT_FALSE(page->showBrief());
     EXPECT_TRUE(page->notice()->failure());
-    EXPECT_TRUE(page->personalDirty());
-    EXPECT_EQ(page->personalNotes(), QStringLiteral("Idee\n\n---\n\n## Di cosa parlerò\n\ncontratto"));
+    EXPECT_TRUE(page->drafts()->personalDirty());
+    EXPECT_EQ(page->drafts()->personalNotes(), QStringLiteral("Idee\n\n---\n\n## Di cosa parlerò\n\ncontratto"));
 
     refuseWrites({});
     page->prepare();
     EXPECT_TRUE(page->showBrief());
-    EXPECT_EQ(disk(kId, kMine), page->personalNotes());
+    EXPECT_EQ(disk(kId, kMine), page->drafts()->personalNotes());
 
     // What the brief wrote comes in as draft and baseline, rendered.
     writeFile(folder(kId) + u'/' + kMine, "## Brief\n\n- Punto");
-    page->setPersonalPreview(false);
+    page->drafts()->setPersonalPreview(false);
     page->briefUsed();
     EXPECT_FALSE(page->showBrief());
-    EXPECT_TRUE(page->personalPreview());
-    EXPECT_EQ(page->personalNotes(), QStringLiteral("## Brief\n\n- Punto"));
-    EXPECT_EQ(page->persBaseline(), page->personalNotes());
+    EXPECT_TRUE(page->drafts()->personalPreview());
+    EXPECT_EQ(page->drafts()->personalNotes(), QStringLiteral("## Brief\n\n- Punto"));
+    EXPECT_EQ(page->drafts()->persBaseline(), page->drafts()->personalNotes());
 }
 
 TEST_F(QuestionsTabTest, ReadyQuestionsAndTheCallLinkComeFromTheMeetingAndItsEvent)
@@ -422,7 +422,7 @@ TEST_F(QuestionsTabTest, TheCardShowsOnEmptyNotesAndTheButtonsOnceTheyHoldText)
     auto page = openAI(kId);
     EXPECT_TRUE(page->showsPrepareCard());
     EXPECT_FALSE(page->showsPrepareButtons());
-    page->setPersonalNotes(QStringLiteral("Idee"));
+    page->drafts()->setPersonalNotes(QStringLiteral("Idee"));
     EXPECT_FALSE(page->showsPrepareCard());
     EXPECT_TRUE(page->showsPrepareButtons());
     page.reset();

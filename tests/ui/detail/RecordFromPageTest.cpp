@@ -49,12 +49,12 @@ TEST_F(RecordFromPageTest, ARecordingStartsOnlyOnceThePersonalNotesAreOnDisk)
     meeting(kId, {{"mynotes.md", "Di cosa parlerò"}});
     auto page = open(kId);
     EXPECT_FALSE(page->hasRecording());
-    page->setPersonalNotes(QStringLiteral("Di cosa parlerò\n- il budget\n"));
+    page->drafts()->setPersonalNotes(QStringLiteral("Di cosa parlerò\n- il budget\n"));
 
     refuseWrites({QStringLiteral("mynotes.md")});
     EXPECT_FALSE(page->recordIntoMeeting());
     EXPECT_FALSE(m_model->isStarting() || m_model->isLiveSession());
-    EXPECT_TRUE(page->personalDirty());
+    EXPECT_TRUE(page->drafts()->personalDirty());
 
     refuseWrites({});
     EXPECT_TRUE(page->recordIntoMeeting());
@@ -67,13 +67,13 @@ TEST_F(RecordFromPageTest, RegeneratingWritesBothDraftsFirst)
 {
     meeting(kId, {{"notes.md", "# Nota\n"}, {"mynotes.md", "miei"}, {"transcript.txt", "Anna parla del budget.\n"}});
     auto page = open(kId);
-    page->setAiNotesDraft(QStringLiteral("# Nota ritoccata\n"));
-    page->setPersonalNotes(QStringLiteral("miei, aggiornati"));
+    page->drafts()->setAiNotesDraft(QStringLiteral("# Nota ritoccata\n"));
+    page->drafts()->setPersonalNotes(QStringLiteral("miei, aggiornati"));
 
     refuseWrites({QStringLiteral("notes.md")});
     EXPECT_FALSE(page->regenerate(page->rawTranscript()));
-    EXPECT_EQ(page->aiNotesDraft(), QStringLiteral("# Nota ritoccata\n"));
-    EXPECT_TRUE(page->aiDirty());
+    EXPECT_EQ(page->drafts()->aiNotesDraft(), QStringLiteral("# Nota ritoccata\n"));
+    EXPECT_TRUE(page->drafts()->aiDirty());
 
     refuseWrites({});
     EXPECT_TRUE(page->regenerate(page->rawTranscript()));
@@ -85,8 +85,8 @@ TEST_F(RecordFromPageTest, RegeneratingWritesBothDraftsFirst)
     // The page says it too, where "Genera il riassunto" was pressed, with the way to the settings.
     EXPECT_TRUE(page->noteFailureText().endsWith(QStringLiteral("Impostazioni ▸ Intelligenza Artificiale.")));
     EXPECT_EQ(page->noteFailureRemedy(), int(AIService::Remedy::settings));
-    EXPECT_EQ(page->aiNotesDraft(), QStringLiteral("# Nota ritoccata\n"));
-    EXPECT_FALSE(page->aiDirty());
+    EXPECT_EQ(page->drafts()->aiNotesDraft(), QStringLiteral("# Nota ritoccata\n"));
+    EXPECT_FALSE(page->drafts()->aiDirty());
 }
 
 // "Rigenera il riassunto" writes over the AI note: once the note was edited by hand since the
@@ -121,7 +121,7 @@ TEST_F(RecordFromPageTest, RegeneratingOverHandEditsAsksFirst)
     };
     const QList<EditCase> edits = {
         {"an edit not saved yet",
-            [&] { page->setAiNotesDraft(written + QStringLiteral("- [ ] **Marco** – verbale\n")); }},
+            [&] { page->drafts()->setAiNotesDraft(written + QStringLiteral("- [ ] **Marco** – verbale\n")); }},
         {"a tick", [&] { EXPECT_TRUE(page->toggleTodo(QStringLiteral("notes.md"), 3)); }},
         {"a due date",
             [&] {
@@ -165,7 +165,7 @@ TEST_F(RecordFromPageTest, RegeneratingOverHandEditsAsksFirst)
     MetaFile::update(folder(kId), [](QJsonObject &meta) { return meta.remove(NoteWriter::aiNoteHashKey), true; });
     EXPECT_FALSE(page->aiNoteEditedSinceGenerated()); // no version at all, or the AI's
     clock.advance(std::chrono::minutes(10));
-    page->setAiNotesDraft(written + QStringLiteral("a mano\n"));
-    EXPECT_TRUE(page->flushSaves());
+    page->drafts()->setAiNotesDraft(written + QStringLiteral("a mano\n"));
+    EXPECT_TRUE(page->drafts()->flushSaves());
     EXPECT_TRUE(page->aiNoteEditedSinceGenerated());
 }

@@ -38,11 +38,11 @@ MeetingDetailView {
             break
         case "followup":
             m.tab = 1
-            m.runFollowUp(0, m.aiNotesDraft, m.shownTranscript)
+            m.runFollowUp(0, m.drafts.aiNotesDraft, m.shownTranscript)
             break
         case "followup-busy":
             m.tab = 1
-            m.runFollowUp(0, m.aiNotesDraft, m.shownTranscript)
+            m.runFollowUp(0, m.drafts.aiNotesDraft, m.shownTranscript)
             followUpShown.enabled = true
             break
         case "debrief":
