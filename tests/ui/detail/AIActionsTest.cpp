@@ -52,20 +52,20 @@ TEST_F(AIActionsTest, TheSelfReviewIsFiledUnderTheTitleItStartedWith)
     held.delay = 200ms;
     m_server.enqueue(held);
     auto page = openAI(kId);
-    page->runDebrief();
-    EXPECT_TRUE(page->showDebrief()) << "the sheet opens at once";
-    EXPECT_TRUE(page->debriefBusy());
-    EXPECT_FALSE(page->hasDebriefResult());
-    EXPECT_FALSE(page->hasDebriefError());
+    page->ai()->runDebrief();
+    EXPECT_TRUE(page->ai()->showDebrief()) << "the sheet opens at once";
+    EXPECT_TRUE(page->ai()->debriefBusy());
+    EXPECT_FALSE(page->ai()->hasDebriefResult());
+    EXPECT_FALSE(page->ai()->hasDebriefError());
 
     // A rename while the request runs leaves the entry's title; a second start is ignored.
     ASSERT_TRUE(store.rename(*page->meeting(), QStringLiteral("Budget rivisto")).has_value());
-    page->setShowDebrief(false);
-    page->runDebrief();
-    EXPECT_FALSE(page->showDebrief());
-    ASSERT_TRUE(waitUntil([&] { return !page->debriefBusy(); }));
+    page->ai()->setShowDebrief(false);
+    page->ai()->runDebrief();
+    EXPECT_FALSE(page->ai()->showDebrief());
+    ASSERT_TRUE(waitUntil([&] { return !page->ai()->debriefBusy(); }));
     EXPECT_EQ(m_server.requestCount(), 1);
-    EXPECT_EQ(page->debriefResultText(), QStringLiteral("## Bene\n\nHai ascoltato.\n## Meglio\n\nChiudi prima."));
+    EXPECT_EQ(page->ai()->debriefResultText(), QStringLiteral("## Bene\n\nHai ascoltato.\n## Meglio\n\nChiudi prima."));
 
     const QList<Meeting> entries = notebook();
     ASSERT_EQ(entries.size(), 1);
@@ -77,7 +77,7 @@ TEST_F(AIActionsTest, TheSelfReviewIsFiledUnderTheTitleItStartedWith)
     EXPECT_TRUE(sentSystem(0).contains(DebriefRequest::speakerNote(true)));
 
     // The copy loses the first heading mark only.
-    page->copyDebrief();
+    page->ai()->copyDebrief();
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
         QStringLiteral("Bene\n\nHai ascoltato.\n## Meglio\n\nChiudi prima."));
 }
@@ -89,7 +89,7 @@ TEST_F(AIActionsTest, ASelfReviewEndingAfterItsPageWentIsFiledAllTheSame)
     held.delay = 200ms;
     m_server.enqueue(held);
     auto page = openAI(kId);
-    page->runDebrief();
+    page->ai()->runDebrief();
     ASSERT_TRUE(waitUntil([&] { return m_server.requestCount() == 1; }));
     EXPECT_TRUE(sentSystem(0).contains(DebriefRequest::speakerNote(false)));
     EXPECT_FALSE(sentUser(0).contains(QStringLiteral("Tu:")));
@@ -125,10 +125,10 @@ TEST_F(AIActionsTest, ASelfReviewThatCannotStartOpensOnItsReason)
         recorded(c.segments);
         m_manager->setProvider(c.provider);
         auto page = openAI(kId);
-        page->runDebrief();
-        EXPECT_TRUE(page->showDebrief());
-        EXPECT_FALSE(page->debriefBusy());
-        EXPECT_EQ(page->debriefErrorText(), c.error);
+        page->ai()->runDebrief();
+        EXPECT_TRUE(page->ai()->showDebrief());
+        EXPECT_FALSE(page->ai()->debriefBusy());
+        EXPECT_EQ(page->ai()->debriefErrorText(), c.error);
         EXPECT_EQ(m_server.requestCount(), 0);
         page.reset();
         QDir(folder(kId)).removeRecursively();
@@ -144,45 +144,49 @@ TEST_F(AIActionsTest, FollowUpsRunOneAtATimeAndAFailureKeepsTheResultOnShow)
     m_server.enqueue(held);
     auto page = openAI(kId);
     // A note of blanks: the transcript the card hands in is sent, unchanged.
-    page->runFollowUp(int(FollowUpKind::email), QStringLiteral(" \n "), QStringLiteral(" trascrizione mostrata "));
-    EXPECT_EQ(page->followupBusyRaw(), int(FollowUpKind::email));
-    page->runFollowUp(int(FollowUpKind::decide), QStringLiteral("Nota"), QString());
-    ASSERT_TRUE(waitUntil([&] { return page->followupBusyRaw() < 0; }));
+    page->ai()->runFollowUp(int(FollowUpKind::email),
+        QStringLiteral(" \n "),
+        QStringLiteral(" trascrizione mostrata "));
+    EXPECT_EQ(page->ai()->followupBusyRaw(), int(FollowUpKind::email));
+    page->ai()->runFollowUp(int(FollowUpKind::decide), QStringLiteral("Nota"), QString());
+    ASSERT_TRUE(waitUntil([&] { return page->ai()->followupBusyRaw() < 0; }));
     ASSERT_EQ(m_server.requestCount(), 1) << "the second kind was ignored";
     EXPECT_EQ(sentUser(0), QStringLiteral("Trascrizione della riunione:\n\n trascrizione mostrata "));
-    ASSERT_TRUE(page->hasFollowup());
-    EXPECT_EQ(page->followupKindRaw(), int(FollowUpKind::email));
-    EXPECT_EQ(page->followupText(), QStringLiteral("Gentile Anna,"));
-    const QString firstId = page->followupId();
+    ASSERT_TRUE(page->ai()->hasFollowup());
+    EXPECT_EQ(page->ai()->followupKindRaw(), int(FollowUpKind::email));
+    EXPECT_EQ(page->ai()->followupText(), QStringLiteral("Gentile Anna,"));
+    const QString firstId = page->ai()->followupId();
 
     // "Rigenera" reads "transcript.txt" from disk, with the AI draft as it is.
     page->setAiNotesDraft(QString());
     m_server.enqueue(norvaneError(QStringLiteral("quota")));
-    page->regenerateFollowUp();
-    ASSERT_TRUE(waitUntil([&] { return page->followupBusyRaw() < 0; }));
+    page->ai()->regenerateFollowUp();
+    ASSERT_TRUE(waitUntil([&] { return page->ai()->followupBusyRaw() < 0; }));
     EXPECT_EQ(sentUser(1), QStringLiteral("Trascrizione della riunione:\n\nPartiamo dal budget. Va bene.\n"));
-    EXPECT_EQ(page->followupId(), firstId) << "a failure keeps the result";
-    EXPECT_EQ(page->followupText(), QStringLiteral("Gentile Anna,"));
-    EXPECT_EQ(page->followupError(), QStringLiteral("Errore Norvane AI: quota"));
+    EXPECT_EQ(page->ai()->followupId(), firstId) << "a failure keeps the result";
+    EXPECT_EQ(page->ai()->followupText(), QStringLiteral("Gentile Anna,"));
+    EXPECT_EQ(page->ai()->followupError(), QStringLiteral("Errore Norvane AI: quota"));
 
     // A note with text is sent alone, trimmed; a new result has a new id.
     m_server.enqueue(norvane(QStringLiteral("Opzione A.")));
-    page->runFollowUp(int(FollowUpKind::decide), QStringLiteral("\n- Scegliere A o B\n"), QStringLiteral("ignorata"));
-    EXPECT_TRUE(page->followupError().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return page->followupBusyRaw() < 0; }));
+    page->ai()->runFollowUp(int(FollowUpKind::decide),
+        QStringLiteral("\n- Scegliere A o B\n"),
+        QStringLiteral("ignorata"));
+    EXPECT_TRUE(page->ai()->followupError().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return page->ai()->followupBusyRaw() < 0; }));
     EXPECT_EQ(sentUser(2), QStringLiteral("Note della riunione:\n\n- Scegliere A o B"));
-    EXPECT_NE(page->followupId(), firstId);
-    EXPECT_EQ(page->followupKindRaw(), int(FollowUpKind::decide));
-    page->closeFollowUp();
-    EXPECT_FALSE(page->hasFollowup());
+    EXPECT_NE(page->ai()->followupId(), firstId);
+    EXPECT_EQ(page->ai()->followupKindRaw(), int(FollowUpKind::decide));
+    page->ai()->closeFollowUp();
+    EXPECT_FALSE(page->ai()->hasFollowup());
 
     // Without a key nothing is sent.
     m_manager->setProvider(AIProvider::gemini);
-    page->runFollowUp(int(FollowUpKind::missing), QStringLiteral("Nota"), QString());
-    EXPECT_EQ(page->followupError(),
+    page->ai()->runFollowUp(int(FollowUpKind::missing), QStringLiteral("Nota"), QString());
+    EXPECT_EQ(page->ai()->followupError(),
         QStringLiteral("Manca la chiave API di Google Gemini: aggiungila in Impostazioni ▸ Intelligenza Artificiale."));
-    EXPECT_EQ(page->followupErrorRemedy(), int(AIService::Remedy::settings));
-    EXPECT_EQ(page->followupBusyRaw(), -1);
+    EXPECT_EQ(page->ai()->followupErrorRemedy(), int(AIService::Remedy::settings));
+    EXPECT_EQ(page->ai()->followupBusyRaw(), -1);
     EXPECT_EQ(m_server.requestCount(), 3);
 }
 
@@ -383,21 +387,21 @@ TEST_F(AIActionsTest, EveryRequestOfThePageTellsTheProvidersFailureAndCanBeCance
                     && p.questions()->chat().last().answer == QStringLiteral("Fatto.");
             }},
         {"follow-up",
-            [&] { p.runFollowUp(int(FollowUpKind::email), QStringLiteral("Nota"), QString()); },
-            [&] { return p.followupBusyRaw() >= 0; },
-            [&] { return p.cancelFollowUp(); },
-            [&] { p.retryFollowUp(); },
-            [&] { return p.followupError(); },
-            [&] { return p.followupErrorRemedy(); },
-            [&] { return p.followupText() == QStringLiteral("Fatto."); }},
+            [&] { p.ai()->runFollowUp(int(FollowUpKind::email), QStringLiteral("Nota"), QString()); },
+            [&] { return p.ai()->followupBusyRaw() >= 0; },
+            [&] { return p.ai()->cancelFollowUp(); },
+            [&] { p.ai()->retryFollowUp(); },
+            [&] { return p.ai()->followupError(); },
+            [&] { return p.ai()->followupErrorRemedy(); },
+            [&] { return p.ai()->followupText() == QStringLiteral("Fatto."); }},
         {"self-review",
-            [&] { p.runDebrief(); },
-            [&] { return p.debriefBusy(); },
-            [&] { return p.cancelDebrief(); },
-            [&] { p.retryDebrief(); },
-            [&] { return p.debriefErrorText(); },
-            [&] { return p.debriefErrorRemedy(); },
-            [&] { return p.debriefResultText() == QStringLiteral("Fatto."); }},
+            [&] { p.ai()->runDebrief(); },
+            [&] { return p.ai()->debriefBusy(); },
+            [&] { return p.ai()->cancelDebrief(); },
+            [&] { p.ai()->retryDebrief(); },
+            [&] { return p.ai()->debriefErrorText(); },
+            [&] { return p.ai()->debriefErrorRemedy(); },
+            [&] { return p.ai()->debriefResultText() == QStringLiteral("Fatto."); }},
     };
     struct Failure {
         const char *name;
