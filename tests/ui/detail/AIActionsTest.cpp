@@ -3,7 +3,6 @@
 #include "Core/ai/questions/DebriefRequest.h"
 #include "Core/ai/writer/NoteWriter.h"
 #include "Core/recorder/PostRecordingPipeline.h"
-#include "ui/detail/ManualActions.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -16,7 +15,6 @@ using Reply = HttpTestServer::Reply;
 namespace {
 
 const QString kId = QStringLiteral("2026-03-02_09-00-00");
-const QString kMine = QStringLiteral("mynotes.md");
 const QByteArray kSpeakers = R"([{"start":1.0,"end":3.0,"text":"Partiamo dal budget","speaker":"me"},)"
                              R"({"start":4.0,"end":6.0,"text":"Va bene","speaker":"other"}])";
 const QByteArray kOneMicrophone = R"([{"start":1.0,"end":3.0,"text":"Partiamo dal budget"}])";
@@ -24,7 +22,7 @@ const QByteArray kOneMicrophone = R"([{"start":1.0,"end":3.0,"text":"Partiamo da
 } // namespace
 
 // The page's AI actions after a meeting, on providers over loopback: the self-review, the
-// follow-ups and the hand-written to-dos under the AI note.
+// follow-ups and the note the page writes.
 class AIActionsTest : public AIPageTest
 {
 protected:
@@ -166,6 +164,12 @@ TEST_F(AIActionsTest, FollowUpsRunOneAtATimeAndAFailureKeepsTheResultOnShow)
     EXPECT_EQ(page->ai()->followupId(), firstId) << "a failure keeps the result";
     EXPECT_EQ(page->ai()->followupText(), QStringLiteral("Gentile Anna,"));
     EXPECT_EQ(page->ai()->followupError(), QStringLiteral("Errore Norvane AI: quota"));
+    // An AI draft not yet saved goes as typed.
+    page->setAiNotesDraft(QStringLiteral("- Bozza non salvata\n"));
+    m_server.enqueue(norvaneError(QStringLiteral("quota")));
+    page->ai()->regenerateFollowUp();
+    ASSERT_TRUE(waitUntil([&] { return page->ai()->followupBusyRaw() < 0; }));
+    EXPECT_EQ(sentUser(2), QStringLiteral("Note della riunione:\n\n- Bozza non salvata"));
 
     // A note with text is sent alone, trimmed; a new result has a new id.
     m_server.enqueue(norvane(QStringLiteral("Opzione A.")));
@@ -174,7 +178,7 @@ TEST_F(AIActionsTest, FollowUpsRunOneAtATimeAndAFailureKeepsTheResultOnShow)
         QStringLiteral("ignorata"));
     EXPECT_TRUE(page->ai()->followupError().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return page->ai()->followupBusyRaw() < 0; }));
-    EXPECT_EQ(sentUser(2), QStringLiteral("Note della riunione:\n\n- Scegliere A o B"));
+    EXPECT_EQ(sentUser(3), QStringLiteral("Note della riunione:\n\n- Scegliere A o B"));
     EXPECT_NE(page->ai()->followupId(), firstId);
     EXPECT_EQ(page->ai()->followupKindRaw(), int(FollowUpKind::decide));
     page->ai()->closeFollowUp();
@@ -187,121 +191,7 @@ TEST_F(AIActionsTest, FollowUpsRunOneAtATimeAndAFailureKeepsTheResultOnShow)
         QStringLiteral("Manca la chiave API di Google Gemini: aggiungila in Impostazioni ▸ Intelligenza Artificiale."));
     EXPECT_EQ(page->ai()->followupErrorRemedy(), int(AIService::Remedy::settings));
     EXPECT_EQ(page->ai()->followupBusyRaw(), -1);
-    EXPECT_EQ(m_server.requestCount(), 3);
-}
-
-TEST(ManualActionsTest, PersonalToDosTheAINoteDoesNotHoldAreListedWithTheirLines)
-{
-    struct Case {
-        const char *name;
-        QString ai;
-        QString mine;
-        QString text;
-        QList<int> lines;
-    };
-    const QList<Case> cases{
-        {"letter case", QStringLiteral("- [ ] Mandare il verbale"), QStringLiteral("- [x] mandare IL verbale"), {}, {}},
-        {"a time label and doubled spaces",
-            QStringLiteral("- [ ] Chiamare  Anna [12:05]"),
-            QStringLiteral("- [ ] [1:02:03] Chiamare Anna"),
-            {},
-            {}},
-        {"a state marker",
-            QStringLiteral("- [ ] ⏳ Aspettare il preventivo"),
-            QStringLiteral("- [ ] 📨 Aspettare il preventivo"),
-            {},
-            {}},
-        {"a due date on one side",
-            QStringLiteral("- [ ] Pagare 📅 2026-03-10"),
-            QStringLiteral("- [ ] Pagare"),
-            QStringLiteral("- [ ] Pagare"),
-            {0}},
-        {"different due dates",
-            QStringLiteral("- [ ] Pagare 📅 2026-03-10"),
-            QStringLiteral("- [ ] Pagare 📅 2026-03-11"),
-            QStringLiteral("- [ ] Pagare 📅 2026-03-11"),
-            {0}},
-        {"the same due date",
-            QStringLiteral("- [ ] Pagare 📅 2026-03-10"),
-            QStringLiteral("- [ ] pagare 📅 2026-03-10"),
-            {},
-            {}},
-        {"an owner prefix",
-            QStringLiteral("- [ ] Pagare"),
-            QStringLiteral("- [ ] Anna: Pagare"),
-            QStringLiteral("- [ ] Anna: Pagare"),
-            {0}},
-        {"equal personal to-dos",
-            {},
-            QStringLiteral("- [ ] Uno\n- [ ] Uno"),
-            QStringLiteral("- [ ] Uno\n- [ ] Uno"),
-            {0, 1}},
-        {"an empty to-do and prose", {}, QStringLiteral("- [ ] \n- [ ] 📅 2026-03-10\nTesto\n- Punto"), {}, {}},
-        {"headings between",
-            QStringLiteral("# Nota\n- [ ] Già qui"),
-            QStringLiteral("# Mie\n\n- [ ] Già qui\n## Altro\n  - [ ] Nuova\n\n- [X] Fatta"),
-            QStringLiteral("  - [ ] Nuova\n- [X] Fatta"),
-            {4, 6}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const ManualActions::Rows rows = ManualActions::belowAINote(c.ai, c.mine);
-        EXPECT_EQ(rows.text, c.text);
-        EXPECT_EQ(rows.lineMap, c.lines);
-    }
-    EXPECT_EQ(ManualActions::todoKey(QStringLiteral("- [ ] Chiamare  Anna [0:05] ")),
-        QStringLiteral("chiamare anna|0"));
-    EXPECT_TRUE(ManualActions::todoKey(QStringLiteral("Testo")).isEmpty());
-}
-
-TEST_F(AIActionsTest, ARowUnderTheAINoteEditsItsOwnLineOfThePersonalNotes)
-{
-    recorded(kSpeakers, "# Mie\n- [ ] Mandare il verbale\n## Poi\n- [ ] Prima\n\n### Dopo\n- [ ] Seconda");
-    auto page = openAI(kId);
-    EXPECT_EQ(page->manualActionsText(), QStringLiteral("- [ ] Prima\n- [ ] Seconda"));
-    EXPECT_EQ(page->manualLineMap(), (QList<int>{3, 6}));
-
-    ASSERT_TRUE(page->manualToggle(1));
-    EXPECT_EQ(disk(kId, kMine),
-        QStringLiteral("# Mie\n- [ ] Mandare il verbale\n## Poi\n- [ ] Prima\n\n### Dopo\n- [x] Seconda"));
-    EXPECT_EQ(page->personalNotes(), disk(kId, kMine));
-    EXPECT_EQ(page->manualActionsText(), QStringLiteral("- [ ] Prima\n- [x] Seconda")) << "still listed, done";
-    EXPECT_FALSE(page->manualToggle(2)) << "a row out of range does nothing";
-    EXPECT_FALSE(page->manualDelete(-1));
-
-    // An edit typed just before is written first, and the row still finds its line.
-    page->setPersonalNotes(u"Nuova riga\n" + page->personalNotes());
-    ASSERT_TRUE(page->manualDelete(0));
-    EXPECT_EQ(disk(kId, kMine),
-        QStringLiteral("Nuova riga\n# Mie\n- [ ] Mandare il verbale\n## Poi\n\n### Dopo\n- [x] Seconda"));
-}
-
-// The new-action sheet writes "mynotes.md" and the page reads the file back: a draft not yet
-// written would be replaced, so it is written before the sheet opens.
-TEST_F(AIActionsTest, TheNewActionSheetOpensOnlyOnceThePersonalNotesAreOnDisk)
-{
-    recorded(kSpeakers, "Appunti");
-    auto page = openAI(kId);
-    page->setPersonalNotes(QStringLiteral("Appunti e altro"));
-    refuseWrites({kMine});
-    EXPECT_FALSE(page->openNewAction());
-    EXPECT_FALSE(page->showNewAction());
-    EXPECT_TRUE(page->notice()->failure());
-    EXPECT_EQ(page->personalNotes(), QStringLiteral("Appunti e altro"));
-
-    refuseWrites({});
-    ASSERT_TRUE(page->openNewAction());
-    EXPECT_TRUE(page->showNewAction());
-    EXPECT_EQ(disk(kId, kMine), QStringLiteral("Appunti e altro"));
-    // What the sheet does, then the page's answer to it.
-    ASSERT_TRUE(
-        store.addManualAction(QStringLiteral("Chiamare Marco"), *page->meeting(), std::nullopt, std::nullopt, false)
-            .has_value());
-    page->newActionCreated();
-    EXPECT_TRUE(page->personalNotes().startsWith(QStringLiteral("Appunti e altro")));
-    EXPECT_TRUE(page->personalNotes().contains(QStringLiteral("- [ ] Chiamare Marco")));
-    EXPECT_FALSE(page->personalDirty());
-    EXPECT_TRUE(page->manualActionsText().contains(QStringLiteral("Chiamare Marco")));
+    EXPECT_EQ(m_server.requestCount(), 4);
 }
 
 // The first note of a meeting written from its page ("Genera il riassunto" once a key is set):
