@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="it_IT">
 <context>
+    <name>AIActions</name>
+    <message>
+        <source>Serve una trascrizione per mettersi in discussione.</source>
+        <translation>A transcript is needed to challenge yourself.</translation>
+    </message>
+    <message>
+        <source>Mettiti in discussione</source>
+        <translation>Challenge yourself</translation>
+    </message>
+</context>
+<context>
     <name>AIFailureLine</name>
     <message>
         <source>Apri le impostazioni AI</source>
@@ -2990,14 +3001,6 @@
     <message>
         <source>L'audio della registrazione è salvato, ma non è stato trascritto.</source>
         <translation>The recording's audio is saved, but it was not transcribed.</translation>
-    </message>
-    <message>
-        <source>Serve una trascrizione per mettersi in discussione.</source>
-        <translation>A transcript is needed to challenge yourself.</translation>
-    </message>
-    <message>
-        <source>Mettiti in discussione</source>
-        <translation>Challenge yourself</translation>
     </message>
     <message>
         <source>Le tue note non sono state salvate: riprova quando lo sono, così l'azione non le sostituisce.</source>

@@ -54,22 +54,22 @@ Rectangle {
             spacing: 10
             SoftButton {
                 objectName: "followUpCancel"
-                visible: card.model.followupBusy >= 0
+                visible: card.model.ai.followupBusy >= 0
                 text: qsTr("Annulla")
-                onClicked: card.model.cancelFollowUp()
+                onClicked: card.model.ai.cancelFollowUp()
             }
             Repeater {
-                model: card.model.followUpKinds
+                model: card.model.ai.followUpKinds
                 delegate: SoftButton {
                     id: kindButton
                     required property var modelData
-                    readonly property bool running: card.model.followupBusy === modelData.kind
+                    readonly property bool running: card.model.ai.followupBusy === modelData.kind
                     objectName: "followUpButton" + modelData.kind
                     text: modelData.label
                     icon.name: running ? "" : Icons.name(modelData.symbol)
-                    enabled: card.model.followupBusy < 0
+                    enabled: card.model.ai.followupBusy < 0
                     leftPadding: running ? 34 : 12
-                    onClicked: card.model.runFollowUp(modelData.kind, card.notes, card.transcript)
+                    onClicked: card.model.ai.runFollowUp(modelData.kind, card.notes, card.transcript)
                     Loader {
                         active: kindButton.running
                         x: 10
@@ -86,9 +86,9 @@ Rectangle {
         AIFailureLine {
             objectName: "followUpError"
             width: parent.width
-            text: card.model.followupError
-            remedy: card.model.followupErrorRemedy
-            onRetry: card.model.retryFollowUp()
+            text: card.model.ai.followupError
+            remedy: card.model.ai.followupErrorRemedy
+            onRetry: card.model.ai.retryFollowUp()
         }
     }
 }

@@ -11,8 +11,8 @@ FocusScope {
     id: sheet
 
     required property MeetingDetailViewModel model
-    readonly property bool showsError: model.hasDebriefError
-    readonly property bool showsText: !showsError && model.hasDebriefResult
+    readonly property bool showsError: model.ai.hasDebriefError
+    readonly property bool showsText: !showsError && model.ai.hasDebriefResult
 
     signal closeRequested()
 
@@ -82,9 +82,9 @@ FocusScope {
             }
             AIFailureLine {
                 Layout.fillWidth: true
-                text: sheet.model.debriefError
-                remedy: sheet.model.debriefErrorRemedy
-                onRetry: sheet.model.retryDebrief()
+                text: sheet.model.ai.debriefError
+                remedy: sheet.model.ai.debriefErrorRemedy
+                onRetry: sheet.model.ai.retryDebrief()
             }
         }
 
@@ -97,7 +97,7 @@ FocusScope {
             ScrollBar.vertical.policy: ScrollBar.AlwaysOn
             MarkdownNotes {
                 width: sheet.width - 40 - 14
-                text: sheet.showsText ? sheet.model.debriefResult : ""
+                text: sheet.showsText ? sheet.model.ai.debriefResult : ""
                 selectable: true
                 // The minutes the review points to are chips that play the meeting there, under
                 // the sheet: without one they would be taken out of the text and lost.
@@ -124,7 +124,7 @@ FocusScope {
                 objectName: "debriefCopy"
                 text: qsTr("Copia")
                 icon.name: Icons.name("doc.on.doc")
-                onClicked: sheet.model.copyDebrief()
+                onClicked: sheet.model.ai.copyDebrief()
             }
             SoftButton {
                 objectName: "debriefClose"
@@ -155,10 +155,10 @@ FocusScope {
                 SoftButton {
                     objectName: "debriefCancel"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: sheet.model.debriefBusy
+                    visible: sheet.model.ai.debriefBusy
                     text: qsTr("Annulla")
                     onClicked: {
-                        sheet.model.cancelDebrief()
+                        sheet.model.ai.cancelDebrief()
                         sheet.closeRequested()
                     }
                 }

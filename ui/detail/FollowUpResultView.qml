@@ -15,8 +15,8 @@ FocusScope {
     required property int kind
     required property string initialText
 
-    readonly property var info: model.followUpKinds[kind] ?? ({})
-    readonly property bool busy: model.followupBusy >= 0
+    readonly property var info: model.ai.followUpKinds[kind] ?? ({})
+    readonly property bool busy: model.ai.followupBusy >= 0
     property alias text: editor.text
 
     signal closeRequested()
@@ -93,14 +93,14 @@ FocusScope {
                 text: qsTr("Copia")
                 icon.name: Icons.name("doc.on.doc")
                 prominent: true
-                onClicked: sheet.model.copyPlain(editor.text)
+                onClicked: sheet.model.ai.copyPlain(editor.text)
             }
             SoftButton {
                 objectName: "followUpRegenerate"
                 text: qsTr("Rigenera")
                 icon.name: Icons.name("arrow.clockwise")
                 enabled: !sheet.busy
-                onClicked: sheet.model.regenerateFollowUp()
+                onClicked: sheet.model.ai.regenerateFollowUp()
             }
             BusyIndicator {
                 objectName: "followUpSpinner"
@@ -120,8 +120,8 @@ FocusScope {
         Text {
             objectName: "followUpSheetError"
             Layout.fillWidth: true
-            visible: sheet.model.followupError.length > 0
-            text: sheet.model.followupError
+            visible: sheet.model.ai.followupError.length > 0
+            text: sheet.model.ai.followupError
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: Fonts.caption

@@ -4,12 +4,12 @@
 #include "Core/ai/AIProvider.h"
 #include "Core/ai/AIService.h"
 #include "Core/ai/SummaryDetail.h"
-#include "Core/ai/questions/FollowUpResult.h"
 #include "Core/audio/speech/TimerSource.h"
 #include "Core/files/QAPair.h"
 #include "Core/services/CalendarStore.h"
 #include "Core/store/CalEvent.h"
 #include "Core/store/Meeting.h"
+#include "ui/detail/AIActions.h"
 #include "ui/detail/AttachmentsTab.h"
 #include "ui/detail/ConflictBanners.h"
 #include "ui/detail/MeetingPageContext.h"
@@ -379,13 +379,6 @@ private:
     QString m_cachedTranscript;
     bool m_showDatePicker = false;
     QDateTime m_editDate = QDateTime::currentDateTime();
-    std::optional<FollowUpResult> m_followup;
-    std::optional<FollowUpKind> m_followupBusy;
-    bool m_showDebrief = false;
-    bool m_debriefBusy = false;
-    std::optional<QString> m_debriefResult;
-    std::optional<QString> m_debriefError;
-    std::optional<QString> m_followupError;
 
     // Derived on every change of the store or the recorder.
     QString m_savedAINote;
@@ -401,8 +394,8 @@ private:
     class MeetingFilesWatcher *m_filesWatcher = nullptr;
     void watchMeetingFiles();
 
-    // ---- Questions on this meeting (QuestionsTab), the preparation of a call and the AI actions
-    // of the page (MeetingDetailViewModelPreparation.cpp, MeetingDetailViewModelFollowUps.cpp)
+    // ---- Questions on this meeting (QuestionsTab), the preparation of a call and the to-dos
+    // written by hand (MeetingDetailViewModelPreparation.cpp, MeetingDetailViewModelFollowUps.cpp)
     Q_PROPERTY(QuestionsTab *questions READ questions CONSTANT)
     Q_PROPERTY(bool apiKeyConfigured READ apiKeyConfigured NOTIFY derivedChanged)
     Q_PROPERTY(QString intentDraft READ intentDraft WRITE setIntentDraft NOTIFY intentDraftChanged)
@@ -416,29 +409,14 @@ private:
     Q_PROPERTY(bool showsPrepareButtons READ showsPrepareButtons NOTIFY preparationChanged)
     Q_PROPERTY(bool showNewAction READ showNewAction WRITE setShowNewAction NOTIFY showNewActionChanged)
     Q_PROPERTY(QString manualActionsText READ manualActionsText NOTIFY manualActionsChanged)
-    Q_PROPERTY(bool hasFollowup READ hasFollowup NOTIFY followupChanged)
-    Q_PROPERTY(QString followupId READ followupId NOTIFY followupChanged)
-    Q_PROPERTY(int followupKind READ followupKindRaw NOTIFY followupChanged)
-    Q_PROPERTY(QString followupText READ followupText NOTIFY followupChanged)
-    Q_PROPERTY(int followupBusy READ followupBusyRaw NOTIFY followupChanged)
-    Q_PROPERTY(QString followupError READ followupError NOTIFY followupChanged)
-    Q_PROPERTY(int followupErrorRemedy READ followupErrorRemedy NOTIFY followupChanged)
-    Q_PROPERTY(QVariantList followUpKinds READ followUpKinds CONSTANT)
-    Q_PROPERTY(bool showDebrief READ showDebrief WRITE setShowDebrief NOTIFY debriefChanged)
-    Q_PROPERTY(bool debriefBusy READ debriefBusy NOTIFY debriefChanged)
-    Q_PROPERTY(bool hasDebriefResult READ hasDebriefResult NOTIFY debriefChanged)
-    Q_PROPERTY(QString debriefResult READ debriefResultText NOTIFY debriefChanged)
-    Q_PROPERTY(bool hasDebriefError READ hasDebriefError NOTIFY debriefChanged)
-    Q_PROPERTY(QString debriefError READ debriefErrorText NOTIFY debriefChanged)
-    Q_PROPERTY(int debriefErrorRemedy READ debriefErrorRemedy NOTIFY debriefChanged)
 
 public:
     // Where the AI settings, the calendar, the profile and the request options come from;
     // unset: the application's shared ones (tests give their own).
     void setAIManager(AIManager *manager)
     {
-        m_aiManager = manager;
         m_questions->setAIManager(manager);
+        m_aiActions->setAIManager(manager);
     }
     void setCalendar(CalendarStore *calendar);
     // The calendar's events as a list given outright, in place of the calendar's (tests).
@@ -447,6 +425,7 @@ public:
     {
         m_profile = profile;
         m_questions->setProfile(this->profile());
+        m_aiActions->setProfile(this->profile());
     }
     void setAIOptions(const AIService::Options &options);
 
@@ -490,105 +469,23 @@ public:
     Q_INVOKABLE bool manualDelete(int row);
     Q_INVOKABLE bool manualSetOwner(int row, const QString &owner);
 
-    const std::optional<FollowUpResult> &followup() const { return m_followup; }
-    bool hasFollowup() const { return m_followup.has_value(); }
-    QString followupId() const { return m_followup ? m_followup->id.toString(QUuid::WithoutBraces) : QString(); }
-    int followupKindRaw() const { return m_followup ? int(m_followup->kind) : -1; }
-    QString followupText() const { return m_followup ? m_followup->text : QString(); }
-    const std::optional<FollowUpKind> &followupBusy() const { return m_followupBusy; }
-    int followupBusyRaw() const { return m_followupBusy ? int(*m_followupBusy) : -1; }
-    QString followupError() const { return m_followupError.value_or(QString()); }
-    int followupErrorRemedy() const { return m_followupError ? m_followupRemedy : 0; }
-    // Each kind as {kind, label, symbol, hint}, in the order of the buttons.
-    static QVariantList followUpKinds();
-    bool showDebrief() const { return m_showDebrief; }
-    void setShowDebrief(bool on);
-    bool debriefBusy() const { return m_debriefBusy; }
-    bool hasDebriefResult() const { return m_debriefResult.has_value(); }
-    QString debriefResultText() const { return m_debriefResult.value_or(QString()); }
-    bool hasDebriefError() const { return m_debriefError.has_value(); }
-    QString debriefErrorText() const { return m_debriefError.value_or(QString()); }
-    const std::optional<QString> &debriefResult() const { return m_debriefResult; }
-    const std::optional<QString> &debriefError() const { return m_debriefError; }
-    int debriefErrorRemedy() const { return m_debriefError ? m_debriefRemedy : 0; }
-
-    // "Annulla" of a request under way: it ends at once and shows no failure.
-    Q_INVOKABLE bool cancelFollowUp();
-    Q_INVOKABLE bool cancelDebrief();
-    // "Riprova" of a failure: the same request again.
-    Q_INVOKABLE void retryFollowUp();
-    Q_INVOKABLE void retryDebrief() { runDebrief(); }
-
-    // One follow-up at a time, of any kind, over the note and transcript handed in.
-    Q_INVOKABLE void runFollowUp(int kind, const QString &notes, const QString &transcript);
-    // "Rigenera" of the result sheet: the same kind over the AI draft and "transcript.txt".
-    Q_INVOKABLE void regenerateFollowUp();
-    Q_INVOKABLE void closeFollowUp();
-    // The self-review: the sheet opens at once; the reply is filed in the notebook.
-    Q_INVOKABLE void runDebrief();
-    Q_INVOKABLE static void copyPlain(const QString &text);
-    // The self-review as plain text, through the clipboard.
-    Q_INVOKABLE void copyDebrief();
-
 Q_SIGNALS:
     void intentDraftChanged();
     void showBriefChanged();
     void preparationChanged();
     void showNewActionChanged();
     void manualActionsChanged();
-    void followupChanged();
-    void debriefChanged();
 
 private:
     void connectQuestions();
-    AIManager &aiManager() const;
     const ProfileContext &profile() const;
     QList<CalEvent> calendarEvents() const;
     void writeIntent();
     bool manualEdit(int row, const std::function<bool(const QString &, int)> &edit);
-    void setFollowupState(std::optional<FollowUpResult> result,
-        std::optional<FollowUpKind> busy,
-        std::optional<QString> error,
-        int remedy = 0);
-    void setDebriefState(bool busy, std::optional<QString> result, std::optional<QString> error, int remedy = 0);
-    static QCoro::Task<> followUpInBackground(QPointer<MeetingDetailViewModel> page,
-        QPointer<AIManager> manager,
-        AIService ai,
-        const ProfileContext *profile,
-        Meeting meeting,
-        FollowUpKind kind,
-        QString notes,
-        QString transcript,
-        AIProvider provider,
-        QString key);
-    static QCoro::Task<> debriefInBackground(QPointer<MeetingDetailViewModel> page,
-        QPointer<MeetingStore> store,
-        QPointer<AIManager> manager,
-        AIService ai,
-        const ProfileContext *profile,
-        Meeting meeting,
-        QString timed,
-        bool hasSpeakers,
-        AIProvider provider,
-        QString key);
-
-    QPointer<AIManager> m_aiManager;
     QPointer<CalendarStore> m_calendar;
     std::optional<QList<CalEvent>> m_testEvents;
     const ProfileContext *m_profile = nullptr;
-    std::unique_ptr<AIService> m_ai;
     QuestionsTab *m_questions = nullptr;
-    // The requests under way, each cancellable, and what a retry sends again.
-    AIService::StopHandle m_followupStop;
-    AIService::StopHandle m_debriefStop;
-    struct FollowUpInput {
-        int kind = 0;
-        QString notes;
-        QString transcript;
-    };
-    std::optional<FollowUpInput> m_followupInput;
-    int m_followupRemedy = 0;
-    int m_debriefRemedy = 0;
 
     // ---- The transcript tab (TranscriptTab)
     Q_PROPERTY(TranscriptTab *transcript READ transcript CONSTANT)
@@ -647,4 +544,13 @@ public:
 
 private:
     PageSharing *m_sharing = nullptr;
+
+    // ---- The follow-ups and the self-review (AIActions)
+    Q_PROPERTY(AIActions *ai READ ai CONSTANT)
+
+public:
+    AIActions *ai() const { return m_aiActions; }
+
+private:
+    AIActions *m_aiActions = nullptr;
 };

@@ -1,5 +1,6 @@
-// The questions tab's place on the page (its AI settings and the personal notes it saves answers
-// into), and the preparation of a call: the intent, the ready questions and the call link.
+// The places on the page of the questions tab and the AI actions (their AI settings and the
+// notes they read or save answers into), and the preparation of a call: the intent, the ready
+// questions and the call link.
 
 #include "ui/detail/MeetingDetailViewModel.h"
 
@@ -33,11 +34,16 @@ QStringView matchKey(QStringView id)
 
 void MeetingDetailViewModel::connectQuestions()
 {
-    m_ai = std::make_unique<AIService>();
     m_questions = new QuestionsTab(*m_context,
         *m_notice,
         m_store,
         {[this] { flushSaves(); }, [this](const QString &text) { return m_drafts->appendToPersonalNotes(text); }},
+        profile(),
+        this);
+    m_aiActions = new AIActions(
+        *m_context,
+        m_store,
+        [this] { return m_drafts->aiNotesDraft(); },
         profile(),
         this);
     connect(m_drafts, &NoteDrafts::personalNotesChanged, this, [this] {
@@ -69,13 +75,8 @@ void MeetingDetailViewModel::setEventsForTests(std::optional<QList<CalEvent>> ev
 
 void MeetingDetailViewModel::setAIOptions(const AIService::Options &options)
 {
-    m_ai = std::make_unique<AIService>(options);
     m_questions->setAIOptions(options);
-}
-
-AIManager &MeetingDetailViewModel::aiManager() const
-{
-    return m_aiManager ? *m_aiManager : AIManager::shared();
+    m_aiActions->setAIOptions(options);
 }
 
 const ProfileContext &MeetingDetailViewModel::profile() const

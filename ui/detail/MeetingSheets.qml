@@ -43,7 +43,7 @@ Item {
     }
 
     Loader {
-        readonly property bool wanted: sheets.model.hasFollowup
+        readonly property bool wanted: sheets.model.ai.hasFollowup
         active: false
         onWantedChanged: if (wanted) active = true
         Component.onCompleted: if (wanted) active = true
@@ -55,7 +55,7 @@ Item {
             modal: true
             padding: 0
             closePolicy: Popup.NoAutoClose
-            visible: sheets.model.hasFollowup
+            visible: sheets.model.ai.hasFollowup
             background: Rectangle { color: ThemeManager.background }
 
             contentItem: Item {
@@ -63,15 +63,15 @@ Item {
                 implicitHeight: 560
                 Repeater {
                     // One view per result: a new result brings its own text.
-                    model: sheets.model.hasFollowup ? [sheets.model.followupId] : []
+                    model: sheets.model.ai.hasFollowup ? [sheets.model.ai.followupId] : []
                     delegate: FollowUpResultView {
                         required property string modelData
                         objectName: "followUpView"
                         model: sheets.model
-                        kind: sheets.model.followupKind
-                        initialText: sheets.model.followupText
+                        kind: sheets.model.ai.followupKind
+                        initialText: sheets.model.ai.followupText
                         focus: true
-                        onCloseRequested: sheets.model.closeFollowUp()
+                        onCloseRequested: sheets.model.ai.closeFollowUp()
                     }
                 }
             }
@@ -79,7 +79,7 @@ Item {
     }
 
     Loader {
-        readonly property bool wanted: sheets.model.showDebrief
+        readonly property bool wanted: sheets.model.ai.showDebrief
         active: false
         onWantedChanged: if (wanted) active = true
         Component.onCompleted: if (wanted) active = true
@@ -93,16 +93,16 @@ Item {
             modal: true
             padding: 0
             closePolicy: Popup.NoAutoClose
-            visible: sheets.model.showDebrief
+            visible: sheets.model.ai.showDebrief
             background: Rectangle { color: ThemeManager.background }
 
             contentItem: Loader {
-                active: sheets.model.showDebrief
+                active: sheets.model.ai.showDebrief
                 focus: true
                 sourceComponent: DebriefResultView {
                     objectName: "debriefView"
                     model: sheets.model
-                    onCloseRequested: sheets.model.showDebrief = false
+                    onCloseRequested: sheets.model.ai.showDebrief = false
                 }
             }
         }

@@ -25,9 +25,9 @@ ThemedMenu {
         text: qsTr("Mettiti in discussione")
         icon.name: Icons.name("scope")
         visible: moreMenu.model.offersDebrief
-        enabled: !moreMenu.model.debriefBusy
+        enabled: !moreMenu.model.ai.debriefBusy
         height: visible ? implicitHeight : 0
-        onTriggered: moreMenu.model.runDebrief()
+        onTriggered: moreMenu.model.ai.runDebrief()
     }
     ThemedMenuItem {
         objectName: "compareItem"

@@ -268,8 +268,8 @@ TEST_F(AIActionsQmlTest, TheAITabOffersHandWrittenRowsANewActionAndTheFollowUpSh
 
     m_server.enqueue(norvane(QStringLiteral("Gentile Anna, ecco il verbale.")));
     pressInCard(anywhere("followUpButton0"));
-    EXPECT_EQ(model->followupBusyRaw(), 0);
-    ASSERT_TRUE(waitUntil([&] { return model->hasFollowup(); }));
+    EXPECT_EQ(model->ai()->followupBusyRaw(), 0);
+    ASSERT_TRUE(waitUntil([&] { return model->ai()->hasFollowup(); }));
     settle();
     QQuickItem *editor = anywhere("followUpEditor");
     ASSERT_TRUE(editor);
@@ -281,19 +281,19 @@ TEST_F(AIActionsQmlTest, TheAITabOffersHandWrittenRowsANewActionAndTheFollowUpSh
     // "Rigenera" brings a new view with the new text; a failure shows under the buttons.
     m_server.enqueue(norvane(QStringLiteral("Seconda bozza.")));
     press(anywhere("followUpRegenerate"));
-    ASSERT_TRUE(waitUntil([&] { return model->followupBusyRaw() < 0; }));
+    ASSERT_TRUE(waitUntil([&] { return model->ai()->followupBusyRaw() < 0; }));
     settle();
     ASSERT_TRUE(anywhere("followUpEditor"));
     EXPECT_EQ(anywhere("followUpEditor")->property("text").toString(), QStringLiteral("Seconda bozza."));
     m_server.enqueue(HttpTestServer::Reply::json(R"({"ok":false,"errore":"quota"})"));
     press(anywhere("followUpRegenerate"));
-    ASSERT_TRUE(waitUntil([&] { return model->followupBusyRaw() < 0; }));
+    ASSERT_TRUE(waitUntil([&] { return model->ai()->followupBusyRaw() < 0; }));
     settle();
     QQuickItem *error = anywhere("followUpSheetError");
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->isVisible());
     press(anywhere("followUpClose"));
-    EXPECT_FALSE(model->hasFollowup());
+    EXPECT_FALSE(model->ai()->hasFollowup());
     EXPECT_TRUE(item("followUpError"));
 }
 
@@ -305,27 +305,27 @@ TEST_F(AIActionsQmlTest, TheSelfReviewSheetWaitsThenShowsItsTextOrItsError)
     HttpTestServer::Reply held = norvane(QStringLiteral("## Bene\n\nHai ascoltato."));
     held.delay = std::chrono::milliseconds(300);
     m_server.enqueue(held);
-    model->runDebrief();
+    model->ai()->runDebrief();
     settle();
     ASSERT_TRUE(anywhere("debriefView"));
     EXPECT_TRUE(anywhere("debriefWaiting")->isVisible());
     EXPECT_FALSE(anywhere("debriefClose")->isVisible()) << "no Chiudi while waiting";
-    ASSERT_TRUE(waitUntil([&] { return !model->debriefBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->ai()->debriefBusy(); }));
     settle();
     EXPECT_TRUE(anywhere("debriefText")->isVisible());
     press(anywhere("debriefCopy"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Bene\n\nHai ascoltato."));
     press(anywhere("debriefClose"));
-    EXPECT_FALSE(model->showDebrief());
+    EXPECT_FALSE(model->ai()->showDebrief());
 
     // Without a transcript the sheet opens on the error, closed by its mark only.
     QFile::remove(m_folder + QStringLiteral("/transcript.json"));
-    model->runDebrief();
+    model->ai()->runDebrief();
     settle();
     EXPECT_TRUE(anywhere("debriefError")->isVisible());
     EXPECT_FALSE(anywhere("debriefClose")->isVisible());
     press(anywhere("debriefCloseIcon"));
-    EXPECT_FALSE(model->showDebrief());
+    EXPECT_FALSE(model->ai()->showDebrief());
 }
 
 namespace {

@@ -3,7 +3,6 @@
 #include "Core/ai/questions/DebriefRequest.h"
 #include "Core/ai/writer/NoteWriter.h"
 #include "Core/recorder/PostRecordingPipeline.h"
-#include "ui/detail/ManualActions.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -16,7 +15,6 @@ using Reply = HttpTestServer::Reply;
 namespace {
 
 const QString kId = QStringLiteral("2026-03-02_09-00-00");
-const QString kMine = QStringLiteral("mynotes.md");
 const QByteArray kSpeakers = R"([{"start":1.0,"end":3.0,"text":"Partiamo dal budget","speaker":"me"},)"
                              R"({"start":4.0,"end":6.0,"text":"Va bene","speaker":"other"}])";
 const QByteArray kOneMicrophone = R"([{"start":1.0,"end":3.0,"text":"Partiamo dal budget"}])";
@@ -24,7 +22,7 @@ const QByteArray kOneMicrophone = R"([{"start":1.0,"end":3.0,"text":"Partiamo da
 } // namespace
 
 // The page's AI actions after a meeting, on providers over loopback: the self-review, the
-// follow-ups and the hand-written to-dos under the AI note.
+// follow-ups and the note the page writes.
 class AIActionsTest : public AIPageTest
 {
 protected:
@@ -52,20 +50,20 @@ TEST_F(AIActionsTest, TheSelfReviewIsFiledUnderTheTitleItStartedWith)
     held.delay = 200ms;
     m_server.enqueue(held);
     auto page = openAI(kId);
-    page->runDebrief();
-    EXPECT_TRUE(page->showDebrief()) << "the sheet opens at once";
-    EXPECT_TRUE(page->debriefBusy());
-    EXPECT_FALSE(page->hasDebriefResult());
-    EXPECT_FALSE(page->hasDebriefError());
+    page->ai()->runDebrief();
+    EXPECT_TRUE(page->ai()->showDebrief()) << "the sheet opens at once";
+    EXPECT_TRUE(page->ai()->debriefBusy());
+    EXPECT_FALSE(page->ai()->hasDebriefResult());
+    EXPECT_FALSE(page->ai()->hasDebriefError());
 
     // A rename while the request runs leaves the entry's title; a second start is ignored.
     ASSERT_TRUE(store.rename(*page->meeting(), QStringLiteral("Budget rivisto")).has_value());
-    page->setShowDebrief(false);
-    page->runDebrief();
-    EXPECT_FALSE(page->showDebrief());
-    ASSERT_TRUE(waitUntil([&] { return !page->debriefBusy(); }));
+    page->ai()->setShowDebrief(false);
+    page->ai()->runDebrief();
+    EXPECT_FALSE(page->ai()->showDebrief());
+    ASSERT_TRUE(waitUntil([&] { return !page->ai()->debriefBusy(); }));
     EXPECT_EQ(m_server.requestCount(), 1);
-    EXPECT_EQ(page->debriefResultText(), QStringLiteral("## Bene\n\nHai ascoltato.\n## Meglio\n\nChiudi prima."));
+    EXPECT_EQ(page->ai()->debriefResultText(), QStringLiteral("## Bene\n\nHai ascoltato.\n## Meglio\n\nChiudi prima."));
 
     const QList<Meeting> entries = notebook();
     ASSERT_EQ(entries.size(), 1);
@@ -77,7 +75,7 @@ TEST_F(AIActionsTest, TheSelfReviewIsFiledUnderTheTitleItStartedWith)
     EXPECT_TRUE(sentSystem(0).contains(DebriefRequest::speakerNote(true)));
 
     // The copy loses the first heading mark only.
-    page->copyDebrief();
+    page->ai()->copyDebrief();
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
         QStringLiteral("Bene\n\nHai ascoltato.\n## Meglio\n\nChiudi prima."));
 }
@@ -89,7 +87,7 @@ TEST_F(AIActionsTest, ASelfReviewEndingAfterItsPageWentIsFiledAllTheSame)
     held.delay = 200ms;
     m_server.enqueue(held);
     auto page = openAI(kId);
-    page->runDebrief();
+    page->ai()->runDebrief();
     ASSERT_TRUE(waitUntil([&] { return m_server.requestCount() == 1; }));
     EXPECT_TRUE(sentSystem(0).contains(DebriefRequest::speakerNote(false)));
     EXPECT_FALSE(sentUser(0).contains(QStringLiteral("Tu:")));
@@ -125,10 +123,10 @@ TEST_F(AIActionsTest, ASelfReviewThatCannotStartOpensOnItsReason)
         recorded(c.segments);
         m_manager->setProvider(c.provider);
         auto page = openAI(kId);
-        page->runDebrief();
-        EXPECT_TRUE(page->showDebrief());
-        EXPECT_FALSE(page->debriefBusy());
-        EXPECT_EQ(page->debriefErrorText(), c.error);
+        page->ai()->runDebrief();
+        EXPECT_TRUE(page->ai()->showDebrief());
+        EXPECT_FALSE(page->ai()->debriefBusy());
+        EXPECT_EQ(page->ai()->debriefErrorText(), c.error);
         EXPECT_EQ(m_server.requestCount(), 0);
         page.reset();
         QDir(folder(kId)).removeRecursively();
@@ -144,160 +142,56 @@ TEST_F(AIActionsTest, FollowUpsRunOneAtATimeAndAFailureKeepsTheResultOnShow)
     m_server.enqueue(held);
     auto page = openAI(kId);
     // A note of blanks: the transcript the card hands in is sent, unchanged.
-    page->runFollowUp(int(FollowUpKind::email), QStringLiteral(" \n "), QStringLiteral(" trascrizione mostrata "));
-    EXPECT_EQ(page->followupBusyRaw(), int(FollowUpKind::email));
-    page->runFollowUp(int(FollowUpKind::decide), QStringLiteral("Nota"), QString());
-    ASSERT_TRUE(waitUntil([&] { return page->followupBusyRaw() < 0; }));
+    page->ai()->runFollowUp(int(FollowUpKind::email),
+        QStringLiteral(" \n "),
+        QStringLiteral(" trascrizione mostrata "));
+    EXPECT_EQ(page->ai()->followupBusyRaw(), int(FollowUpKind::email));
+    page->ai()->runFollowUp(int(FollowUpKind::decide), QStringLiteral("Nota"), QString());
+    ASSERT_TRUE(waitUntil([&] { return page->ai()->followupBusyRaw() < 0; }));
     ASSERT_EQ(m_server.requestCount(), 1) << "the second kind was ignored";
     EXPECT_EQ(sentUser(0), QStringLiteral("Trascrizione della riunione:\n\n trascrizione mostrata "));
-    ASSERT_TRUE(page->hasFollowup());
-    EXPECT_EQ(page->followupKindRaw(), int(FollowUpKind::email));
-    EXPECT_EQ(page->followupText(), QStringLiteral("Gentile Anna,"));
-    const QString firstId = page->followupId();
+    ASSERT_TRUE(page->ai()->hasFollowup());
+    EXPECT_EQ(page->ai()->followupKindRaw(), int(FollowUpKind::email));
+    EXPECT_EQ(page->ai()->followupText(), QStringLiteral("Gentile Anna,"));
+    const QString firstId = page->ai()->followupId();
 
     // "Rigenera" reads "transcript.txt" from disk, with the AI draft as it is.
     page->drafts()->setAiNotesDraft(QString());
     m_server.enqueue(norvaneError(QStringLiteral("quota")));
-    page->regenerateFollowUp();
-    ASSERT_TRUE(waitUntil([&] { return page->followupBusyRaw() < 0; }));
+    page->ai()->regenerateFollowUp();
+    ASSERT_TRUE(waitUntil([&] { return page->ai()->followupBusyRaw() < 0; }));
     EXPECT_EQ(sentUser(1), QStringLiteral("Trascrizione della riunione:\n\nPartiamo dal budget. Va bene.\n"));
-    EXPECT_EQ(page->followupId(), firstId) << "a failure keeps the result";
-    EXPECT_EQ(page->followupText(), QStringLiteral("Gentile Anna,"));
-    EXPECT_EQ(page->followupError(), QStringLiteral("Errore Norvane AI: quota"));
+    EXPECT_EQ(page->ai()->followupId(), firstId) << "a failure keeps the result";
+    EXPECT_EQ(page->ai()->followupText(), QStringLiteral("Gentile Anna,"));
+    EXPECT_EQ(page->ai()->followupError(), QStringLiteral("Errore Norvane AI: quota"));
+    // An AI draft not yet saved goes as typed.
+    page->setAiNotesDraft(QStringLiteral("- Bozza non salvata\n"));
+    m_server.enqueue(norvaneError(QStringLiteral("quota")));
+    page->ai()->regenerateFollowUp();
+    ASSERT_TRUE(waitUntil([&] { return page->ai()->followupBusyRaw() < 0; }));
+    EXPECT_EQ(sentUser(2), QStringLiteral("Note della riunione:\n\n- Bozza non salvata"));
 
     // A note with text is sent alone, trimmed; a new result has a new id.
     m_server.enqueue(norvane(QStringLiteral("Opzione A.")));
-    page->runFollowUp(int(FollowUpKind::decide), QStringLiteral("\n- Scegliere A o B\n"), QStringLiteral("ignorata"));
-    EXPECT_TRUE(page->followupError().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return page->followupBusyRaw() < 0; }));
-    EXPECT_EQ(sentUser(2), QStringLiteral("Note della riunione:\n\n- Scegliere A o B"));
-    EXPECT_NE(page->followupId(), firstId);
-    EXPECT_EQ(page->followupKindRaw(), int(FollowUpKind::decide));
-    page->closeFollowUp();
-    EXPECT_FALSE(page->hasFollowup());
+    page->ai()->runFollowUp(int(FollowUpKind::decide),
+        QStringLiteral("\n- Scegliere A o B\n"),
+        QStringLiteral("ignorata"));
+    EXPECT_TRUE(page->ai()->followupError().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return page->ai()->followupBusyRaw() < 0; }));
+    EXPECT_EQ(sentUser(3), QStringLiteral("Note della riunione:\n\n- Scegliere A o B"));
+    EXPECT_NE(page->ai()->followupId(), firstId);
+    EXPECT_EQ(page->ai()->followupKindRaw(), int(FollowUpKind::decide));
+    page->ai()->closeFollowUp();
+    EXPECT_FALSE(page->ai()->hasFollowup());
 
     // Without a key nothing is sent.
     m_manager->setProvider(AIProvider::gemini);
-    page->runFollowUp(int(FollowUpKind::missing), QStringLiteral("Nota"), QString());
-    EXPECT_EQ(page->followupError(),
+    page->ai()->runFollowUp(int(FollowUpKind::missing), QStringLiteral("Nota"), QString());
+    EXPECT_EQ(page->ai()->followupError(),
         QStringLiteral("Manca la chiave API di Google Gemini: aggiungila in Impostazioni ▸ Intelligenza Artificiale."));
-    EXPECT_EQ(page->followupErrorRemedy(), int(AIService::Remedy::settings));
-    EXPECT_EQ(page->followupBusyRaw(), -1);
-    EXPECT_EQ(m_server.requestCount(), 3);
-}
-
-TEST(ManualActionsTest, PersonalToDosTheAINoteDoesNotHoldAreListedWithTheirLines)
-{
-    struct Case {
-        const char *name;
-        QString ai;
-        QString mine;
-        QString text;
-        QList<int> lines;
-    };
-    const QList<Case> cases{
-        {"letter case", QStringLiteral("- [ ] Mandare il verbale"), QStringLiteral("- [x] mandare IL verbale"), {}, {}},
-        {"a time label and doubled spaces",
-            QStringLiteral("- [ ] Chiamare  Anna [12:05]"),
-            QStringLiteral("- [ ] [1:02:03] Chiamare Anna"),
-            {},
-            {}},
-        {"a state marker",
-            QStringLiteral("- [ ] ⏳ Aspettare il preventivo"),
-            QStringLiteral("- [ ] 📨 Aspettare il preventivo"),
-            {},
-            {}},
-        {"a due date on one side",
-            QStringLiteral("- [ ] Pagare 📅 2026-03-10"),
-            QStringLiteral("- [ ] Pagare"),
-            QStringLiteral("- [ ] Pagare"),
-            {0}},
-        {"different due dates",
-            QStringLiteral("- [ ] Pagare 📅 2026-03-10"),
-            QStringLiteral("- [ ] Pagare 📅 2026-03-11"),
-            QStringLiteral("- [ ] Pagare 📅 2026-03-11"),
-            {0}},
-        {"the same due date",
-            QStringLiteral("- [ ] Pagare 📅 2026-03-10"),
-            QStringLiteral("- [ ] pagare 📅 2026-03-10"),
-            {},
-            {}},
-        {"an owner prefix",
-            QStringLiteral("- [ ] Pagare"),
-            QStringLiteral("- [ ] Anna: Pagare"),
-            QStringLiteral("- [ ] Anna: Pagare"),
-            {0}},
-        {"equal personal to-dos",
-            {},
-            QStringLiteral("- [ ] Uno\n- [ ] Uno"),
-            QStringLiteral("- [ ] Uno\n- [ ] Uno"),
-            {0, 1}},
-        {"an empty to-do and prose", {}, QStringLiteral("- [ ] \n- [ ] 📅 2026-03-10\nTesto\n- Punto"), {}, {}},
-        {"headings between",
-            QStringLiteral("# Nota\n- [ ] Già qui"),
-            QStringLiteral("# Mie\n\n- [ ] Già qui\n## Altro\n  - [ ] Nuova\n\n- [X] Fatta"),
-            QStringLiteral("  - [ ] Nuova\n- [X] Fatta"),
-            {4, 6}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const ManualActions::Rows rows = ManualActions::belowAINote(c.ai, c.mine);
-        EXPECT_EQ(rows.text, c.text);
-        EXPECT_EQ(rows.lineMap, c.lines);
-    }
-    EXPECT_EQ(ManualActions::todoKey(QStringLiteral("- [ ] Chiamare  Anna [0:05] ")),
-        QStringLiteral("chiamare anna|0"));
-    EXPECT_TRUE(ManualActions::todoKey(QStringLiteral("Testo")).isEmpty());
-}
-
-TEST_F(AIActionsTest, ARowUnderTheAINoteEditsItsOwnLineOfThePersonalNotes)
-{
-    recorded(kSpeakers, "# Mie\n- [ ] Mandare il verbale\n## Poi\n- [ ] Prima\n\n### Dopo\n- [ ] Seconda");
-    auto page = openAI(kId);
-    EXPECT_EQ(page->manualActionsText(), QStringLiteral("- [ ] Prima\n- [ ] Seconda"));
-    EXPECT_EQ(page->manualLineMap(), (QList<int>{3, 6}));
-
-    ASSERT_TRUE(page->manualToggle(1));
-    EXPECT_EQ(disk(kId, kMine),
-        QStringLiteral("# Mie\n- [ ] Mandare il verbale\n## Poi\n- [ ] Prima\n\n### Dopo\n- [x] Seconda"));
-    EXPECT_EQ(page->drafts()->personalNotes(), disk(kId, kMine));
-    EXPECT_EQ(page->manualActionsText(), QStringLiteral("- [ ] Prima\n- [x] Seconda")) << "still listed, done";
-    EXPECT_FALSE(page->manualToggle(2)) << "a row out of range does nothing";
-    EXPECT_FALSE(page->manualDelete(-1));
-
-    // An edit typed just before is written first, and the row still finds its line.
-    page->drafts()->setPersonalNotes(u"Nuova riga\n" + page->drafts()->personalNotes());
-    ASSERT_TRUE(page->manualDelete(0));
-    EXPECT_EQ(disk(kId, kMine),
-        QStringLiteral("Nuova riga\n# Mie\n- [ ] Mandare il verbale\n## Poi\n\n### Dopo\n- [x] Seconda"));
-}
-
-// The new-action sheet writes "mynotes.md" and the page reads the file back: a draft not yet
-// written would be replaced, so it is written before the sheet opens.
-TEST_F(AIActionsTest, TheNewActionSheetOpensOnlyOnceThePersonalNotesAreOnDisk)
-{
-    recorded(kSpeakers, "Appunti");
-    auto page = openAI(kId);
-    page->drafts()->setPersonalNotes(QStringLiteral("Appunti e altro"));
-    refuseWrites({kMine});
-    EXPECT_FALSE(page->openNewAction());
-    EXPECT_FALSE(page->showNewAction());
-    EXPECT_TRUE(page->notice()->failure());
-    EXPECT_EQ(page->drafts()->personalNotes(), QStringLiteral("Appunti e altro"));
-
-    refuseWrites({});
-    ASSERT_TRUE(page->openNewAction());
-    EXPECT_TRUE(page->showNewAction());
-    EXPECT_EQ(disk(kId, kMine), QStringLiteral("Appunti e altro"));
-    // What the sheet does, then the page's answer to it.
-    ASSERT_TRUE(
-        store.addManualAction(QStringLiteral("Chiamare Marco"), *page->meeting(), std::nullopt, std::nullopt, false)
-            .has_value());
-    page->newActionCreated();
-    EXPECT_TRUE(page->drafts()->personalNotes().startsWith(QStringLiteral("Appunti e altro")));
-    EXPECT_TRUE(page->drafts()->personalNotes().contains(QStringLiteral("- [ ] Chiamare Marco")));
-    EXPECT_FALSE(page->drafts()->personalDirty());
-    EXPECT_TRUE(page->manualActionsText().contains(QStringLiteral("Chiamare Marco")));
+    EXPECT_EQ(page->ai()->followupErrorRemedy(), int(AIService::Remedy::settings));
+    EXPECT_EQ(page->ai()->followupBusyRaw(), -1);
+    EXPECT_EQ(m_server.requestCount(), 4);
 }
 
 // The first note of a meeting written from its page ("Genera il riassunto" once a key is set):
@@ -383,21 +277,21 @@ TEST_F(AIActionsTest, EveryRequestOfThePageTellsTheProvidersFailureAndCanBeCance
                     && p.questions()->chat().last().answer == QStringLiteral("Fatto.");
             }},
         {"follow-up",
-            [&] { p.runFollowUp(int(FollowUpKind::email), QStringLiteral("Nota"), QString()); },
-            [&] { return p.followupBusyRaw() >= 0; },
-            [&] { return p.cancelFollowUp(); },
-            [&] { p.retryFollowUp(); },
-            [&] { return p.followupError(); },
-            [&] { return p.followupErrorRemedy(); },
-            [&] { return p.followupText() == QStringLiteral("Fatto."); }},
+            [&] { p.ai()->runFollowUp(int(FollowUpKind::email), QStringLiteral("Nota"), QString()); },
+            [&] { return p.ai()->followupBusyRaw() >= 0; },
+            [&] { return p.ai()->cancelFollowUp(); },
+            [&] { p.ai()->retryFollowUp(); },
+            [&] { return p.ai()->followupError(); },
+            [&] { return p.ai()->followupErrorRemedy(); },
+            [&] { return p.ai()->followupText() == QStringLiteral("Fatto."); }},
         {"self-review",
-            [&] { p.runDebrief(); },
-            [&] { return p.debriefBusy(); },
-            [&] { return p.cancelDebrief(); },
-            [&] { p.retryDebrief(); },
-            [&] { return p.debriefErrorText(); },
-            [&] { return p.debriefErrorRemedy(); },
-            [&] { return p.debriefResultText() == QStringLiteral("Fatto."); }},
+            [&] { p.ai()->runDebrief(); },
+            [&] { return p.ai()->debriefBusy(); },
+            [&] { return p.ai()->cancelDebrief(); },
+            [&] { p.ai()->retryDebrief(); },
+            [&] { return p.ai()->debriefErrorText(); },
+            [&] { return p.ai()->debriefErrorRemedy(); },
+            [&] { return p.ai()->debriefResultText() == QStringLiteral("Fatto."); }},
     };
     struct Failure {
         const char *name;

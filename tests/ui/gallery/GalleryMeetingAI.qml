@@ -38,15 +38,15 @@ MeetingDetailView {
             break
         case "followup":
             m.tab = 1
-            m.runFollowUp(0, m.drafts.aiNotesDraft, m.shownTranscript)
+            m.ai.runFollowUp(0, m.drafts.aiNotesDraft, m.shownTranscript)
             break
         case "followup-busy":
             m.tab = 1
-            m.runFollowUp(0, m.drafts.aiNotesDraft, m.shownTranscript)
+            m.ai.runFollowUp(0, m.drafts.aiNotesDraft, m.shownTranscript)
             followUpShown.enabled = true
             break
         case "debrief":
-            m.runDebrief()
+            m.ai.runDebrief()
             break
         }
     })
@@ -55,11 +55,11 @@ MeetingDetailView {
     Connections {
         id: followUpShown
         enabled: false
-        target: gallery.model
+        target: gallery.model.ai
         function onFollowupChanged() {
-            if (gallery.model.hasFollowup && gallery.model.followupBusy < 0) {
+            if (gallery.model.ai.hasFollowup && gallery.model.ai.followupBusy < 0) {
                 followUpShown.enabled = false
-                gallery.model.runFollowUp(1, "attesa", "")
+                gallery.model.ai.runFollowUp(1, "attesa", "")
             }
         }
     }

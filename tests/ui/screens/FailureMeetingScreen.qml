@@ -36,10 +36,10 @@ MeetingDetailView {
                 m.questions.ask()
                 break
             case "followup-529":
-                m.runFollowUp(0, "[529] Le consegne", "")
+                m.ai.runFollowUp(0, "[529] Le consegne", "")
                 break
             case "debrief":
-                m.runDebrief()
+                m.ai.runDebrief()
                 break
             }
         })
