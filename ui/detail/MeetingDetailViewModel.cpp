@@ -65,6 +65,8 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
     for (auto signal :
         {&NoteDrafts::personalNotesChanged, &NoteDrafts::aiNotesDraftChanged, &NoteDrafts::unreadableChanged})
         connect(m_drafts, signal, this, &MeetingDetailViewModel::aiTabChanged);
+    // What a merge could not take in is read again with the rest of the page's files.
+    connect(m_drafts, &NoteDrafts::diskChangedDuringMerge, this, &MeetingDetailViewModel::reconcileFromDisk);
     // The personal tab's text is the personal draft.
     connect(m_drafts, &NoteDrafts::personalNotesChanged, this, [this] {
         if (m_tab == Tab::personal)

@@ -407,7 +407,7 @@ QCoro::Task<> NoteDrafts::mergeInBackground(
     Q_EMIT drafts->mergeFinished();
     if (drafts && drafts->m_reconcileAgain && !drafts->mergePending()) {
         drafts->m_reconcileAgain = false;
-        drafts->reconcileFromDisk();
+        Q_EMIT drafts->diskChangedDuringMerge();
     }
 }
 

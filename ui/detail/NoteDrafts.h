@@ -137,6 +137,8 @@ Q_SIGNALS:
     void draftReplaced(int note);
     // Every write of a note file made here, in order (for the status line and tests).
     void noteWritten(const QString &file);
+    // The disk changed while a merge ran: the page reads its files again.
+    void diskChangedDuringMerge();
     void mergeFinished();
 
 private:

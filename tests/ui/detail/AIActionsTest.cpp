@@ -165,7 +165,7 @@ TEST_F(AIActionsTest, FollowUpsRunOneAtATimeAndAFailureKeepsTheResultOnShow)
     EXPECT_EQ(page->ai()->followupText(), QStringLiteral("Gentile Anna,"));
     EXPECT_EQ(page->ai()->followupError(), QStringLiteral("Errore Norvane AI: quota"));
     // An AI draft not yet saved goes as typed.
-    page->setAiNotesDraft(QStringLiteral("- Bozza non salvata\n"));
+    page->drafts()->setAiNotesDraft(QStringLiteral("- Bozza non salvata\n"));
     m_server.enqueue(norvaneError(QStringLiteral("quota")));
     page->ai()->regenerateFollowUp();
     ASSERT_TRUE(waitUntil([&] { return page->ai()->followupBusyRaw() < 0; }));
