@@ -33,6 +33,47 @@ struct Made {
     MeetingRuns<ActionItem> runs;
 };
 
+// The last cards made over a store, kept while none of the lists they were made from changed
+// (the signals the page remakes its cards on): a page that comes back meanwhile shows them at
+// once instead of making them again.
+class LastCards : public QObject
+{
+public:
+    static LastCards &of(MeetingStore &store)
+    {
+        static QHash<MeetingStore *, QPointer<LastCards>> followed;
+        QPointer<LastCards> &found = followed[&store];
+        if (!found)
+            found = new LastCards(store);
+        return *found;
+    }
+    [[nodiscard]] quint64 version() const { return m_version; }
+    // `made` was made from the lists as they were at `version`.
+    void keep(quint64 version, const Made &made)
+    {
+        if (version == m_version)
+            m_made = made;
+    }
+    [[nodiscard]] std::optional<Made> current() const { return m_made; }
+
+private:
+    explicit LastCards(MeetingStore &store)
+        : QObject(&store)
+    {
+        const auto changed = [this] {
+            ++m_version;
+            m_made.reset();
+        };
+        connect(&store, &MeetingStore::actionRowsChanged, this, changed);
+        connect(&store, &MeetingStore::decisionRowsChanged, this, changed);
+        connect(&store, &MeetingStore::meetingRowsChanged, this, changed);
+        connect(&store, &MeetingStore::personGroupsChanged, this, changed);
+    }
+
+    quint64 m_version = 0;
+    std::optional<Made> m_made;
+};
+
 QString more(qsizetype count)
 {
     if (count <= PeopleCards::shown)
@@ -333,6 +374,8 @@ PeopleViewModel::PeopleViewModel(MeetingStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store ? store : &MeetingStore::shared())
 {
+    // Before the page's own connections: a change empties the kept cards before the page hears of it.
+    (void)LastCards::of(*m_store);
     connect(m_store, &MeetingStore::actionRowsChanged, this, &PeopleViewModel::onActionRows);
     connect(m_store, &MeetingStore::decisionRowsChanged, this, &PeopleViewModel::refresh);
     connect(m_store, &MeetingStore::meetingRowsChanged, this, &PeopleViewModel::refresh);
@@ -475,6 +518,27 @@ void PeopleViewModel::run()
     m_running = true;
     m_pending = false;
     const quint64 generation = m_generation;
+    const auto land = [this, generation](Made made) {
+        m_running = false;
+        if (generation == m_generation && m_store) {
+            // The store's list is the one the cards were made from: no change came since.
+            m_runs = std::move(made.runs);
+            m_owners = std::move(made.owners);
+            const bool afresh = std::exchange(m_sortAfresh, false);
+            m_loaded = true;
+            show(afresh ? PeopleDigest::sorted(std::move(made.cards))
+                        : PeopleDigest::reordered(std::move(made.cards), m_rows));
+        }
+        if (m_pending || generation != m_generation)
+            run();
+        if (!busy())
+            Q_EMIT busyChanged();
+    };
+    LastCards &last = LastCards::of(*m_store);
+    if (std::optional<Made> kept = last.current()) {
+        land(*std::move(kept));
+        return;
+    }
     // The lists are shared with the worker, not copied; the store copies its own should it
     // change one meanwhile.
     PeopleCards::Sources sources{m_store->actions(),
@@ -490,21 +554,10 @@ void PeopleViewModel::run()
             made.runs.build(sources.actions);
             return made;
         },
-        [this, generation](Made made) {
-            m_running = false;
-            if (generation == m_generation && m_store) {
-                // The store's list is the one the cards were made from: no change came since.
-                m_runs = std::move(made.runs);
-                m_owners = std::move(made.owners);
-                const bool afresh = std::exchange(m_sortAfresh, false);
-                m_loaded = true;
-                show(afresh ? PeopleDigest::sorted(std::move(made.cards))
-                            : PeopleDigest::reordered(std::move(made.cards), m_rows));
-            }
-            if (m_pending || generation != m_generation)
-                run();
-            if (!busy())
-                Q_EMIT busyChanged();
+        [land, store = m_store, version = last.version()](Made made) {
+            if (store)
+                LastCards::of(*store).keep(version, made);
+            land(std::move(made));
         },
         &buildPool());
 }

@@ -163,6 +163,36 @@ TEST_F(PeopleTest, ATickKeepsTheCardsInPlaceAndReturningSortsAfresh)
     EXPECT_TRUE(again.expanded().isEmpty());
 }
 
+// A page that comes back before any of the lists changed shows the last cards at once; after a
+// change it makes them anew.
+TEST_F(PeopleTest, APageThatComesBackBeforeAnyChangeShowsTheLastCardsAtOnce)
+{
+    meeting(QStringLiteral("2026-03-01_09-00-00"),
+        QStringLiteral("Budget"),
+        QStringLiteral("- [ ] **Anna** — Uno\n- [ ] **Anna** — Due\n- [ ] **Bruno** — Tre\n"));
+    reload();
+    QList<PeopleCards::Card> first;
+    {
+        PeopleViewModel page(store.get());
+        page.appear();
+        ASSERT_TRUE(waitUntil([&] { return !page.busy(); }));
+        first = page.cards()->rows();
+    }
+    ASSERT_EQ(first.size(), 2);
+    PeopleViewModel again(store.get());
+    again.appear();
+    EXPECT_FALSE(again.busy());
+    EXPECT_EQ(again.cards()->rows(), first);
+
+    ASSERT_TRUE(store->toggleAction(*action(QStringLiteral("Uno"))));
+    PeopleViewModel after(store.get());
+    after.appear();
+    EXPECT_TRUE(after.busy());
+    ASSERT_TRUE(waitUntil([&] { return !after.busy(); }));
+    EXPECT_EQ(after.cards()->rows(), again.cards()->rows()) << "the page that stayed follows the tick";
+    EXPECT_NE(after.cards()->rows(), first);
+}
+
 TEST_F(PeopleTest, MergeOffersOtherOwnersWithTheirOpenActions)
 {
     writePeople(R"({"Bob":["Bobby"],"Carla":["Carlotta"]})");
