@@ -7,6 +7,7 @@
 #include "Core/store/MetaFile.h"
 
 #include <QScopeGuard>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,31 @@ TEST_F(RegenerationTest, RegeneratingWritesBothDraftsFirst)
     EXPECT_EQ(page->regeneration()->noteFailureRemedy(), int(AIService::Remedy::settings));
     EXPECT_EQ(page->drafts()->aiNotesDraft(), QStringLiteral("# Nota ritoccata\n"));
     EXPECT_FALSE(page->drafts()->aiDirty());
+}
+
+// The menu item and the failure line bind these: every change of what they read is announced.
+TEST_F(RegenerationTest, WhatItOffersAndTheFailureItShowsAreAnnounced)
+{
+    meeting(kId, {{"notes.md", "# Nota\n"}, {"transcript.txt", "Anna parla del budget.\n"}});
+    auto page = open(kId);
+    Regeneration *regeneration = page->regeneration();
+    m_model->setApiKeyConfigured(false);
+
+    QSignalSpy failure(regeneration, &Regeneration::noteRequestChanged);
+    EXPECT_TRUE(regeneration->regenerate(page->rawTranscript()));
+    ASSERT_TRUE(waitUntil([&] { return !regeneration->noteFailureText().isEmpty(); }));
+    EXPECT_FALSE(failure.isEmpty());
+    failure.clear();
+    regeneration->dismissNoteFailure();
+    EXPECT_FALSE(failure.isEmpty());
+    EXPECT_TRUE(regeneration->noteFailureText().isEmpty());
+    EXPECT_EQ(regeneration->noteFailureRemedy(), 0);
+
+    EXPECT_FALSE(regeneration->offersRegenerate());
+    QSignalSpy offer(regeneration, &Regeneration::offerChanged);
+    m_model->setApiKeyConfigured(true);
+    EXPECT_FALSE(offer.isEmpty());
+    EXPECT_TRUE(regeneration->offersRegenerate());
 }
 
 // "Rigenera il riassunto" writes over the AI note: once the note was edited by hand since the
