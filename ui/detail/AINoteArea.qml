@@ -93,7 +93,7 @@ Item {
                 icon.name: Icons.name("sparkles")
                 text: qsTr("Genera il riassunto")
                 enabled: !root.model.generatingNotes
-                onClicked: root.model.regenerateShown()
+                onClicked: root.model.regeneration.regenerateShown()
             }
         }
     }

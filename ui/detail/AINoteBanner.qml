@@ -67,7 +67,7 @@ Rectangle {
             visible: banner.kind === 2 || banner.kind === 3
             highlighted: true
             text: qsTr("Rigenera")
-            onClicked: banner.model.regenerateShown()
+            onClicked: banner.model.regeneration.regenerateShown()
         }
         Button {
             objectName: "aiBannerShareButton"

@@ -34,7 +34,7 @@ NotePanel {
             icon.height: 16
             icon.name: Icons.name("sparkles")
             text: qsTr("Genera comunque")
-            onClicked: panel.model.regenerateShown()
+            onClicked: panel.model.regeneration.regenerateShown()
         }
         Button {
             objectName: "trashButton"

@@ -127,9 +127,9 @@ Item {
         AIFailureLine {
             objectName: "noteFailure"
             Layout.fillWidth: true
-            text: detail.noteFailure
-            remedy: detail.noteFailureRemedy
-            onRetry: detail.retryNote()
+            text: detail.regeneration.noteFailure
+            remedy: detail.regeneration.noteFailureRemedy
+            onRetry: detail.regeneration.retryNote()
         }
 
         Loader {

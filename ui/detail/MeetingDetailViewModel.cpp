@@ -53,9 +53,15 @@ MeetingDetailViewModel::MeetingDetailViewModel(Services services, QObject *paren
                  &RecorderModel::lastOutputChanged,
                  &RecorderModel::transcribeFailureChanged})
             connect(m_recorder, signal, this, &MeetingDetailViewModel::derivedChanged);
-        connect(m_recorder, &RecorderModel::noteFailuresChanged, this, &MeetingDetailViewModel::noteRequestChanged);
     }
-    connect(this, &MeetingDetailViewModel::meetingChanged, this, &MeetingDetailViewModel::noteRequestChanged);
+    m_regeneration = new Regeneration(*m_context,
+        m_store,
+        m_drafts,
+        {[this] { return shownTranscript(); }, [this] { return m_rawTranscript; }, [this] { return m_detailLevel; }},
+        this);
+    // Whether regenerating is offered follows the key, the transcript and the note being written.
+    connect(this, &MeetingDetailViewModel::derivedChanged, m_regeneration, &Regeneration::offerChanged);
+    connect(m_regeneration, &Regeneration::aiNoteReadAgain, this, &MeetingDetailViewModel::refreshDerived);
     // The AI-note tab reads all of these.
     for (auto signal : {&MeetingDetailViewModel::derivedChanged,
              &MeetingDetailViewModel::meetingChanged,
@@ -387,11 +393,6 @@ bool MeetingDetailViewModel::showsGeneratingProgress() const
 bool MeetingDetailViewModel::offersDebrief() const
 {
     return m_recorder && m_recorder->apiKeyConfigured() && !m_rawTranscript.isEmpty();
-}
-
-bool MeetingDetailViewModel::offersRegenerate() const
-{
-    return offersDebrief() && !generatingNotes();
 }
 
 bool MeetingDetailViewModel::recorderBusy() const

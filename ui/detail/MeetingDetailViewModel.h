@@ -17,6 +17,7 @@
 #include "ui/detail/PageNotice.h"
 #include "ui/detail/PageSharing.h"
 #include "ui/detail/QuestionsTab.h"
+#include "ui/detail/Regeneration.h"
 #include "ui/detail/TranscriptTab.h"
 
 #include <QDateTime>
@@ -85,8 +86,6 @@ class MeetingDetailViewModel : public QObject
     Q_PROPERTY(QString wordExportName READ wordExportName NOTIFY derivedChanged)
     Q_PROPERTY(bool showsGeneratingProgress READ showsGeneratingProgress NOTIFY derivedChanged)
     Q_PROPERTY(bool offersDebrief READ offersDebrief NOTIFY derivedChanged)
-    Q_PROPERTY(bool offersRegenerate READ offersRegenerate NOTIFY derivedChanged)
-    Q_PROPERTY(bool confirmRegenerate READ confirmRegenerate NOTIFY confirmRegenerateChanged)
     Q_PROPERTY(bool recorderBusy READ recorderBusy NOTIFY derivedChanged)
     Q_PROPERTY(bool liveSession READ liveSession NOTIFY derivedChanged)
     // The page's notice line, shared by the concerns that report how an action went.
@@ -200,7 +199,6 @@ public:
     QString wordExportName() const;
     bool showsGeneratingProgress() const;
     bool offersDebrief() const;
-    bool offersRegenerate() const;
     bool recorderBusy() const;
     bool liveSession() const;
     PageNotice *notice() const { return m_notice; }
@@ -252,18 +250,6 @@ public:
     // one under way; recoverRecording() completes it as the recorder's recovery does.
     [[nodiscard]] bool interruptedRecording() const;
     Q_INVOKABLE bool recoverRecording();
-    // The AI note written anew from the transcript, once both drafts are on disk.
-    Q_INVOKABLE bool regenerate(const QString &transcript);
-    // The same, asked first (confirmRegenerate) when the AI note was edited by hand since it
-    // was written: the new note replaces those edits. False when nothing started yet.
-    Q_INVOKABLE bool requestRegenerate(const QString &transcript);
-    [[nodiscard]] bool confirmRegenerate() const { return m_pendingRegenerate.has_value(); }
-    // The question's answers.
-    Q_INVOKABLE bool confirmRegeneration();
-    Q_INVOKABLE void cancelRegeneration();
-    // Unsaved edits of the AI note, or a note on disk that is not the text the AI last wrote
-    // (by the hash the writer keeps; for older notes, by the note's history).
-    [[nodiscard]] bool aiNoteEditedSinceGenerated() const;
 
     // ---- The note tabs (MeetingDetailViewModelTabs.cpp)
 
@@ -314,8 +300,6 @@ public:
     Q_INVOKABLE void playMoment(double at);
     // A time in the rendered note: played exactly there.
     Q_INVOKABLE void playAt(double seconds);
-    // The note written from the transcript the page shows.
-    Q_INVOKABLE bool regenerateShown();
     Q_INVOKABLE void checkTranscript();
     // "Confronta con…": the window opens the comparison with this meeting first.
     Q_INVOKABLE void requestCompare();
@@ -337,7 +321,6 @@ Q_SIGNALS:
     void transcriptChanged();
     void aiTabChanged();
     void settingsChanged();
-    void confirmRegenerateChanged();
     void compareRequested(const QString &meetingID);
 
 private:
@@ -373,7 +356,6 @@ private:
     bool m_showBrief = false;
     QString m_templateID = QStringLiteral("generale");
     SummaryDetail m_detailLevel = SummaryDetail::standard;
-    std::optional<QString> m_pendingRegenerate; // the transcript a confirmation waits to write from
     Tab m_tab = Tab::ai;
     bool m_showNewAction = false;
     QString m_cachedTranscript;
@@ -499,25 +481,18 @@ private:
 
     TranscriptTab *m_transcript = nullptr;
 
-    // ---- This meeting's note request: its failure shown on the page with a retry, and its
-    // cancellation (MeetingDetailViewModelSaving.cpp)
-    Q_PROPERTY(QString noteFailure READ noteFailureText NOTIFY noteRequestChanged)
-    Q_PROPERTY(int noteFailureRemedy READ noteFailureRemedy NOTIFY noteRequestChanged)
+    // ---- The AI note written anew and the failure of its request (Regeneration); the
+    // request's cancellation (MeetingDetailViewModelSaving.cpp)
+    Q_PROPERTY(Regeneration *regeneration READ regeneration CONSTANT)
 
 public:
-    QString noteFailureText() const;
-    // 0 none, 1 retry, 2 the AI settings first.
-    int noteFailureRemedy() const;
-    // "Riprova": the note written again from the transcript the page shows.
-    Q_INVOKABLE bool retryNote();
+    Regeneration *regeneration() const { return m_regeneration; }
     // "Annulla" of the banner: this meeting's note request ends; false when none runs.
     Q_INVOKABLE bool cancelNote();
-    Q_INVOKABLE void dismissNoteFailure();
-
-Q_SIGNALS:
-    void noteRequestChanged();
 
 private:
+    Regeneration *m_regeneration = nullptr;
+
     // ---- The conflict banners (ConflictBanners)
     Q_PROPERTY(ConflictBanners *banners READ banners CONSTANT)
 

@@ -66,8 +66,7 @@ int MeetingDetailViewModel::aiFocusLine() const
 
 bool MeetingDetailViewModel::generatingNotes() const
 {
-    // Only this meeting's note: another one being written leaves this page as it is.
-    return meeting() && m_recorder && m_recorder->isGeneratingNotesFor(meeting()->id);
+    return m_regeneration->generatingNotes();
 }
 
 bool MeetingDetailViewModel::isThisNoteTranscribing() const
@@ -241,7 +240,7 @@ void MeetingDetailViewModel::chooseTemplate(int index)
     (void)MeetingStore::setTemplate(m_templateID, *meeting());
     Q_EMIT settingsChanged();
     if (const QString transcript = shownTranscript(); !transcript.isEmpty())
-        (void)requestRegenerate(transcript);
+        (void)m_regeneration->requestRegenerate(transcript);
 }
 
 void MeetingDetailViewModel::chooseDetail(int index)
@@ -253,7 +252,7 @@ void MeetingDetailViewModel::chooseDetail(int index)
     (void)MeetingStore::setDetail(m_detailLevel, *meeting());
     Q_EMIT settingsChanged();
     if (const QString transcript = shownTranscript(); !transcript.isEmpty())
-        (void)requestRegenerate(transcript);
+        (void)m_regeneration->requestRegenerate(transcript);
 }
 
 void MeetingDetailViewModel::playAt(double seconds)
@@ -267,11 +266,6 @@ void MeetingDetailViewModel::playAt(double seconds)
 void MeetingDetailViewModel::playMoment(double at)
 {
     playAt(at - momentLead);
-}
-
-bool MeetingDetailViewModel::regenerateShown()
-{
-    return requestRegenerate(shownTranscript());
 }
 
 void MeetingDetailViewModel::checkTranscript()

@@ -123,11 +123,11 @@ Item {
 
     ConfirmDialog {
         objectName: "regenerateConfirm"
-        wanted: sheets.model.confirmRegenerate
+        wanted: sheets.model.regeneration.confirmRegenerate
         title: qsTr("Rigenerare il riassunto?")
         message: qsTr("Le modifiche fatte a mano al riassunto (testo, scadenze, spunte) andranno perse. Restano in «Versioni precedenti…», da dove puoi ripristinarle.")
         actionText: qsTr("Rigenera")
-        onConfirmed: sheets.model.confirmRegeneration()
-        onDismissed: sheets.model.cancelRegeneration()
+        onConfirmed: sheets.model.regeneration.confirmRegeneration()
+        onDismissed: sheets.model.regeneration.cancelRegeneration()
     }
 }

@@ -16,9 +16,9 @@ ThemedMenu {
         objectName: "regenerateItem"
         text: qsTr("Rigenera il riassunto")
         icon.name: Icons.name("arrow.clockwise")
-        visible: moreMenu.model.offersRegenerate
+        visible: moreMenu.model.regeneration.offersRegenerate
         height: visible ? implicitHeight : 0
-        onTriggered: moreMenu.model.requestRegenerate(moreMenu.model.rawTranscript)
+        onTriggered: moreMenu.model.regeneration.requestRegenerate(moreMenu.model.rawTranscript)
     }
     ThemedMenuItem {
         objectName: "debriefItem"

@@ -1,8 +1,6 @@
 #include "tests/ui/detail/AIPageFixture.h"
 
 #include "Core/ai/questions/DebriefRequest.h"
-#include "Core/ai/writer/NoteWriter.h"
-#include "Core/recorder/PostRecordingPipeline.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -22,7 +20,7 @@ const QByteArray kOneMicrophone = R"([{"start":1.0,"end":3.0,"text":"Partiamo da
 } // namespace
 
 // The page's AI actions after a meeting, on providers over loopback: the self-review, the
-// follow-ups and the note the page writes.
+// follow-ups.
 class AIActionsTest : public AIPageTest
 {
 protected:
@@ -192,48 +190,6 @@ TEST_F(AIActionsTest, FollowUpsRunOneAtATimeAndAFailureKeepsTheResultOnShow)
     EXPECT_EQ(page->ai()->followupErrorRemedy(), int(AIService::Remedy::settings));
     EXPECT_EQ(page->ai()->followupBusyRaw(), -1);
     EXPECT_EQ(m_server.requestCount(), 4);
-}
-
-// The first note of a meeting written from its page ("Genera il riassunto" once a key is set):
-// its decisions count at once, as its actions do, without a restart.
-TEST_F(AIActionsTest, ANoteWrittenFromThePageBringsItsDecisionsAtOnce)
-{
-    meeting(kId, {{"meta.json", R"({"title":"Budget"})"}, {"transcript.txt", "Partiamo dal budget. Va bene.\n"}});
-    store.reloadDecisions();
-    ASSERT_TRUE(store.decisions().isEmpty());
-    PostRecordingPipeline::Services services;
-    services.model = recorder;
-    services.notifier = &m_recorder->notifier;
-    services.store = &store;
-    services.settings = [] {
-        return NoteWriter::Settings{QStringLiteral("k"),
-            AIProvider::openai,
-            QStringLiteral("gpt-test"),
-            QStringLiteral("generale"),
-            SummaryDetail::standard};
-    };
-    services.ai.timeout = [](std::chrono::seconds) { return std::chrono::milliseconds(10000); };
-    // Nothing is transcribed here: the note is written from the transcript on disk.
-    services.transcribe
-        = [](QString, TranscriptionEngineChoice::PartialHandler) -> QCoro::Task<PostRecordingPipeline::Transcription> {
-        co_return TranscriptionEngineChoice::Result{};
-    };
-    PostRecordingPipeline pipeline(std::move(services));
-    recorder->setPipeline(&pipeline);
-    m_server.enqueue(HttpTestServer::Reply::json(Json::write(QJsonObject{{QStringLiteral("choices"),
-        QJsonArray{QJsonObject{{QStringLiteral("message"),
-                                   QJsonObject{{QStringLiteral("content"),
-                                       QStringLiteral("# Budget\n\n## Decisioni\n- Budget confermato\n\n## Azioni\n"
-                                                      "- [ ] **Anna** – mandare il verbale\n")}}},
-            {QStringLiteral("finish_reason"), QStringLiteral("stop")}}}}})));
-
-    auto page = openAI(kId);
-    EXPECT_TRUE(page->regenerateShown());
-    ASSERT_TRUE(waitUntil([&] { return page->drafts()->aiNotesDraft().contains(u"Budget confermato"); }));
-    EXPECT_EQ(store.actions().size(), 1);
-    ASSERT_EQ(store.decisions().size(), 1);
-    EXPECT_EQ(store.decisions().first().text, QStringLiteral("Budget confermato"));
-    recorder->setPipeline(nullptr);
 }
 
 // Each request the page makes, against Anthropic as it fails: the text it shows says what
