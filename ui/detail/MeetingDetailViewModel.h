@@ -377,7 +377,7 @@ private:
     void watchMeetingFiles();
 
     // ---- Questions on this meeting (QuestionsTab), the preparation of a call and the to-dos
-    // written by hand (MeetingDetailViewModelPreparation.cpp, MeetingDetailViewModelFollowUps.cpp)
+    // written by hand (MeetingDetailViewModelPreparation.cpp, MeetingDetailViewModelManualActions.cpp)
     Q_PROPERTY(QuestionsTab *questions READ questions CONSTANT)
     Q_PROPERTY(bool apiKeyConfigured READ apiKeyConfigured NOTIFY derivedChanged)
     Q_PROPERTY(QString intentDraft READ intentDraft WRITE setIntentDraft NOTIFY intentDraftChanged)
