@@ -230,8 +230,6 @@ public:
 
     // ---- The drafts and the files (MeetingDetailViewModelSaving.cpp)
 
-    // Writes both drafts now; true when nothing is left unsaved.
-    bool flushSaves() { return m_drafts->flushSaves(); }
     // The drafts, the transcript and the chat as the disk holds them now.
     void reconcileFromDisk();
     // The draft of that file read again after a write of the store, and what the page derives.
@@ -254,10 +252,6 @@ public:
     // ---- The note tabs (MeetingDetailViewModelTabs.cpp)
 
     [[nodiscard]] static int wordCount(const QString &text);
-    // The text trimmed of white space and line breaks is empty.
-    [[nodiscard]] static bool blank(const QString &text);
-    // The text trimmed of spaces and tabs only is empty: line breaks alone are a note.
-    [[nodiscard]] static bool previewEmpty(const QString &text);
     int personalFocusLine() const;
     int aiFocusLine() const;
     [[nodiscard]] bool isThisNoteTranscribing() const;

@@ -26,7 +26,7 @@ bool MeetingDetailViewModel::openNewAction()
         return false;
     // The sheet writes "mynotes.md" and the page then reads it back over its draft: what is not
     // on disk yet would be lost, so the sheet opens only once it is.
-    flushSaves();
+    m_drafts->flushSaves();
     if (m_drafts->personalDirty()) {
         m_notice->flash(
             tr("Le tue note non sono state salvate: riprova quando lo sono, così l'azione non le sostituisce."),

@@ -37,7 +37,8 @@ void MeetingDetailViewModel::connectQuestions()
     m_questions = new QuestionsTab(*m_context,
         *m_notice,
         m_store,
-        {[this] { flushSaves(); }, [this](const QString &text) { return m_drafts->appendToPersonalNotes(text); }},
+        {[this] { m_drafts->flushSaves(); },
+            [this](const QString &text) { return m_drafts->appendToPersonalNotes(text); }},
         profile(),
         this);
     m_aiActions = new AIActions(
@@ -200,7 +201,7 @@ void MeetingDetailViewModel::prepare()
     const QString intent = TextKit::trimWhitespaceAndNewlines(m_intentDraft);
     writeIntent();
     m_briefIntent = intent;
-    flushSaves();
+    m_drafts->flushSaves();
     // The brief writes "mynotes.md" and the page then takes the file in: notes not yet on
     // disk (the intent just typed among them) would be lost, so the sheet waits for them.
     if (m_drafts->personalDirty()) {
@@ -215,7 +216,7 @@ void MeetingDetailViewModel::prepare()
 void MeetingDetailViewModel::askFromPreparation(const QString &question)
 {
     writeIntent();
-    flushSaves();
+    m_drafts->flushSaves();
     setTab(Tab::ask);
     m_questions->setQuestion(question);
     m_questions->ask();

@@ -62,7 +62,7 @@ bool MeetingDetailViewModel::flushBeforeLineEdit(const QString &file)
 {
     if (!meeting() || !m_store)
         return false;
-    flushSaves();
+    m_drafts->flushSaves();
     // The store edits the file on disk and the page then reads it back: unsaved edits of that
     // file would be replaced, so the edit waits until they are written.
     return !(file == s_aiFile ? m_drafts->aiDirty() : m_drafts->personalDirty());
@@ -122,7 +122,7 @@ bool MeetingDetailViewModel::recordIntoMeeting()
     if (!meeting() || !m_recorder)
         return false;
     // The note is written from the personal notes on disk: they must be there first.
-    flushSaves();
+    m_drafts->flushSaves();
     if (m_drafts->personalDirty())
         return false;
     m_recorder->startRecording(*meeting());
@@ -146,7 +146,7 @@ bool MeetingDetailViewModel::recoverRecording()
     if (!interruptedRecording() || !m_recorder || recorderBusy())
         return false;
     // The personal notes typed during the call feed the note the recovery writes.
-    flushSaves();
+    m_drafts->flushSaves();
     (void)m_recorder->recover(meeting()->folder);
     return true;
 }

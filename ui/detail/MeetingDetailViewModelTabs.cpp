@@ -44,16 +44,6 @@ int MeetingDetailViewModel::wordCount(const QString &text)
     return count;
 }
 
-bool MeetingDetailViewModel::blank(const QString &text)
-{
-    return NoteDrafts::blank(text);
-}
-
-bool MeetingDetailViewModel::previewEmpty(const QString &text)
-{
-    return NoteDrafts::previewEmpty(text);
-}
-
 int MeetingDetailViewModel::personalFocusLine() const
 {
     return m_focusFile == s_personalFile ? focusLine() : -1;
@@ -89,7 +79,7 @@ bool MeetingDetailViewModel::isInsufficientNote(const QString &savedNotes, const
         return false;
     if (generatingNotes() || m_drafts->aiUnreadable())
         return false;
-    if (!blank(savedNotes))
+    if (!NoteDrafts::blank(savedNotes))
         return false;
     return wordCount(transcript) < minimumWords;
 }
@@ -139,7 +129,7 @@ MeetingDetailViewModel::AIContent MeetingDetailViewModel::aiContent() const
     if (isThisNoteTranscribing())
         return AIContent::transcribing;
     // As with the too-short panel, a note on disk is never hidden.
-    if (!generatingNotes() && !m_drafts->aiUnreadable() && blank(m_savedAINote) && isTranscriptionFailed())
+    if (!generatingNotes() && !m_drafts->aiUnreadable() && NoteDrafts::blank(m_savedAINote) && isTranscriptionFailed())
         return AIContent::transcriptionFailed;
     if (isInsufficientNote(m_savedAINote, shownTranscript()))
         return AIContent::insufficient;
@@ -149,7 +139,7 @@ MeetingDetailViewModel::AIContent MeetingDetailViewModel::aiContent() const
 bool MeetingDetailViewModel::myNotesNeedSync(const QString &transcript) const
 {
     return meeting() && m_recorder && m_recorder->apiKeyConfigured() && !transcript.isEmpty()
-        && !blank(m_drafts->aiNotesDraft())
+        && !NoteDrafts::blank(m_drafts->aiNotesDraft())
         && PersonalNotes::changedSinceAINote(m_drafts->personalNotes(), meeting()->folder);
 }
 
@@ -172,11 +162,11 @@ MeetingDetailViewModel::AIBanner MeetingDetailViewModel::aiBanner() const
 MeetingDetailViewModel::AIEmptyArea MeetingDetailViewModel::aiEmptyArea() const
 {
     // A note that is there but cannot be read is no missing note: nothing to generate over it.
-    if (!previewEmpty(m_drafts->aiNotesDraft()) || m_drafts->aiUnreadable())
+    if (!NoteDrafts::previewEmpty(m_drafts->aiNotesDraft()) || m_drafts->aiUnreadable())
         return AIEmptyArea::note;
     if (!m_recorder || !m_recorder->apiKeyConfigured())
         return AIEmptyArea::noKey;
-    if (blank(shownTranscript()))
+    if (NoteDrafts::blank(shownTranscript()))
         return AIEmptyArea::noTranscript;
     return AIEmptyArea::notGenerated;
 }
@@ -291,7 +281,7 @@ bool MeetingDetailViewModel::trashMeeting()
         return false;
     // What was typed in the last moments goes into the trash with the folder; a draft that
     // cannot be written keeps the meeting where it is.
-    if (!(m_draftCache ? m_draftCache->flushMeeting(meeting()->id) : flushSaves())) {
+    if (!(m_draftCache ? m_draftCache->flushMeeting(meeting()->id) : m_drafts->flushSaves())) {
         m_notice->flash(tr("Spostamento nel cestino non riuscito: le note non sono ancora salvate."));
         return false;
     }

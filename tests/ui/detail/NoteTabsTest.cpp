@@ -333,8 +333,8 @@ TEST_F(NoteTabsTest, PersonalNotesBlankRulesAndTheFocusLineGoToTheirOwnNote)
         {QStringLiteral(" x "), false, false},
     };
     for (const auto &[text, blank, empty] : cases) {
-        EXPECT_EQ(MeetingDetailViewModel::blank(text), blank) << text.toStdString();
-        EXPECT_EQ(MeetingDetailViewModel::previewEmpty(text), empty) << text.toStdString();
+        EXPECT_EQ(NoteDrafts::blank(text), blank) << text.toStdString();
+        EXPECT_EQ(NoteDrafts::previewEmpty(text), empty) << text.toStdString();
     }
 
     meeting(kId, {{"mynotes.md", "- [ ] Uno\n- [ ] Due\n"}, {"notes.md", "# Nota\n"}});
