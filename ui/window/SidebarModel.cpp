@@ -10,6 +10,8 @@
 #include "ui/window/ContentRouting.h"
 #include "ui/window/ContentViewModel.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -904,40 +906,113 @@ SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
 {
     const QList<Meeting> &meetings = in.meetings;
     const QStringList &folders = in.folders;
+    const auto chunk = std::max<qsizetype>(s_rowsPerThread, 1);
+    // A long list is worked through side by side: most of its cost is reading ids and names that
+    // lie all over the heap, a miss or two per meeting.
+    const bool parallel = meetings.size() > chunk && !ReadingPool::isCurrent();
+    const auto eachChunk = [&](qsizetype count, const auto &work) {
+        if (!parallel || count <= chunk) {
+            work(qsizetype(0), count);
+            return;
+        }
+        std::vector<qsizetype> starts;
+        for (qsizetype from = 0; from < count; from += chunk)
+            starts.push_back(from);
+        ReadingPool::blockingMap(starts, [&](qsizetype from) { work(from, std::min(from + chunk, count)); });
+    };
+
+    // Each meeting's project as its position among the listed ones; -1 for none, or one no
+    // longer listed: those are the loose ones.
+    QHash<QString, qint32> position;
+    position.reserve(folders.size());
+    for (qsizetype i = folders.size() - 1; i >= 0; --i)
+        position.insert(folders.at(i), qint32(i)); // a name listed twice keeps its first place
+    std::vector<qint32> projectOf(size_t(meetings.size()));
+    eachChunk(meetings.size(), [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const Meeting &meeting = meetings.at(i);
+            projectOf[size_t(i)] = meeting.folderName ? position.value(*meeting.folderName, -1) : -1;
+        }
+    });
+
+    // Where each meeting is listed, by id, made beside the rows: the longest single step. One
+    // look-up per meeting also finds an id met twice; the first of an id wins, as everywhere in
+    // the store, and the rows are then laid again without the others.
+    std::optional<QHash<QString, QString>> placements;
+    const auto place = [&] {
+        QHash<QString, QString> shownUnder;
+        shownUnder.reserve(meetings.size());
+        for (qsizetype i = 0; i < meetings.size(); ++i) {
+            const qsizetype before = shownUnder.size();
+            QString &project = shownUnder[meetings.at(i).id];
+            if (shownUnder.size() == before)
+                return;
+            const qint32 at = projectOf[size_t(i)];
+            if (at >= 0)
+                project = folders.at(at);
+        }
+        placements = std::move(shownUnder);
+    };
+    QFuture<void> placing;
+    if (parallel)
+        placing = QtConcurrent::run(&ReadingPool::shared(), place);
+    else
+        place();
+    BuiltRows built = layRows(in, projectOf, nullptr, eachChunk);
+    placing.waitForFinished();
+    if (placements) {
+        built.placements = std::move(placements);
+        return built;
+    }
+    std::vector<char> repeated(size_t(meetings.size()), 0);
+    QSet<QString> seen;
+    seen.reserve(meetings.size());
+    for (qsizetype i = 0; i < meetings.size(); ++i) {
+        const qsizetype before = seen.size();
+        seen.insert(meetings.at(i).id);
+        repeated[size_t(i)] = seen.size() == before ? 1 : 0;
+    }
+    return layRows(in, projectOf, &repeated, eachChunk);
+}
+
+SidebarModel::NavigationForTests SidebarModel::navigationForTests(const QList<Meeting> &meetings,
+    const QStringList &projects)
+{
+    NavigationInputs in;
+    in.meetings = meetings;
+    in.folders = projects;
+    in.expanded = QList<bool>(projects.size(), true);
+    in.showAll = true;
+    BuiltRows built = navigationRows(in);
+    return {std::move(built.rows), std::move(built.placements)};
+}
+
+template <typename EachChunk>
+SidebarModel::BuiltRows SidebarModel::layRows(const NavigationInputs &in,
+    const std::vector<qint32> &projectOf,
+    const std::vector<char> *repeated,
+    const EachChunk &eachChunk)
+{
+    const QList<Meeting> &meetings = in.meetings;
+    const QStringList &folders = in.folders;
     BuiltRows built;
 
-    // One pass sorts the meetings into their projects, each in the store's order; the others
-    // (none, or a project no longer listed) are the loose ones.
-    const QSet<QString> listed(folders.cbegin(), folders.cend());
-    QHash<QString, QList<qsizetype>> byProject;
-    byProject.reserve(listed.size());
+    // The meetings of each project, and the loose ones, each in the store's order.
+    std::vector<QList<qsizetype>> byProject(size_t(folders.size()));
     QList<qsizetype> loose;
-    // Where each meeting is listed, by id; one look-up per meeting also finds an id met twice.
-    QHash<QString, QString> shownUnder;
-    shownUnder.reserve(meetings.size());
-    bool distinct = true;
     for (qsizetype i = 0; i < meetings.size(); ++i) {
-        const Meeting &meeting = meetings.at(i);
-        const qsizetype before = shownUnder.size();
-        QString &place = shownUnder[meeting.id];
-        if (shownUnder.size() == before) {
-            distinct = false;
-            continue; // the first of an id wins, as everywhere in the store
-        }
-        if (meeting.folderName && listed.contains(*meeting.folderName)) {
-            byProject[*meeting.folderName].append(i);
-            place = *meeting.folderName;
-        } else {
+        if (repeated && (*repeated)[size_t(i)])
+            continue;
+        const qint32 at = projectOf[size_t(i)];
+        if (at >= 0)
+            byProject[size_t(at)].append(i);
+        else
             loose.append(i);
-        }
     }
-    if (distinct)
-        built.placements = std::move(shownUnder);
 
     QList<SidebarRow> &rows = built.rows;
     rows.reserve(meetings.size() + folders.size() + 16);
-    // The meetings' rows are placed first and made afterwards, side by side over a long list:
-    // each reads strings of its meeting that lie all over the heap.
+    // The meetings' rows are placed first and made afterwards, side by side over a long list.
     struct MeetingPlace {
         qsizetype row;
         qsizetype meeting;
@@ -961,7 +1036,8 @@ SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
         if (seenProjects.contains(name))
             continue;
         seenProjects.insert(name);
-        const QList<qsizetype> members = byProject.value(name);
+        // The first place of a name listed twice, where its meetings were put.
+        const QList<qsizetype> &members = byProject[size_t(position)];
         SidebarRow header;
         header.kind = SidebarRow::Kind::project;
         header.key = projectKey(name);
@@ -1005,21 +1081,12 @@ SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
         meetingRows.push_back({rows.size() + k, loose.at(k), &noProject});
     rows.resize(rows.size() + loose.size());
     SidebarRow *const out = rows.data();
-    const auto make = [&](size_t from, size_t to) {
-        for (size_t k = from; k < to; ++k) {
-            const MeetingPlace &place = meetingRows[k];
+    eachChunk(qsizetype(meetingRows.size()), [&](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k) {
+            const MeetingPlace &place = meetingRows[size_t(k)];
             out[place.row] = meetingRow(meetings.at(place.meeting), *place.project, QString());
         }
-    };
-    const auto chunk = size_t(std::max<qsizetype>(s_rowsPerThread, 1));
-    if (meetingRows.size() <= chunk) {
-        make(0, meetingRows.size());
-    } else {
-        std::vector<size_t> starts;
-        for (size_t from = 0; from < meetingRows.size(); from += chunk)
-            starts.push_back(from);
-        ReadingPool::blockingMap(starts, [&](size_t from) { make(from, std::min(from + chunk, meetingRows.size())); });
-    }
+    });
     if (loose.isEmpty()) {
         SidebarRow hint;
         hint.kind = SidebarRow::Kind::rootHint;

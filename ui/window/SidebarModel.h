@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class ContentViewModel;
 class MeetingStore;
@@ -115,6 +116,14 @@ public:
     void buildOffThreadFrom(qsizetype meetings) { m_offThreadFrom = meetings; }
     // How many meetings' rows one thread makes in a build; returns the one before.
     static qsizetype setRowsPerThreadForTests(qsizetype rows) { return std::exchange(s_rowsPerThread, rows); }
+    // The worker's build of `meetings` under `projects`, every project expanded: the rows, and
+    // where each meeting is listed while no id is listed twice.
+    struct NavigationForTests {
+        QList<SidebarRow> rows;
+        std::optional<QHash<QString, QString>> placements;
+    };
+    [[nodiscard]] static NavigationForTests navigationForTests(const QList<Meeting> &meetings,
+        const QStringList &projects);
 
 Q_SIGNALS:
     void viewChanged();
@@ -146,6 +155,13 @@ private:
     [[nodiscard]] BuiltRows buildRows() const;
     [[nodiscard]] NavigationInputs navigationInputs() const;
     [[nodiscard]] static BuiltRows navigationRows(const NavigationInputs &in);
+    // The rows of `in`, its meetings placed by `projectOf` (a position in its projects, or -1),
+    // without those marked in `repeated`.
+    template <typename EachChunk>
+    [[nodiscard]] static BuiltRows layRows(const NavigationInputs &in,
+        const std::vector<qint32> &projectOf,
+        const std::vector<char> *repeated,
+        const EachChunk &eachChunk);
     [[nodiscard]] static QHash<QString, qsizetype> indexOf(const QList<SidebarRow> &rows);
     void buildOffThread();
     void finish(BuiltRows built);

@@ -46,6 +46,113 @@ private:
     qsizetype m_rowsPerThread = 0;
 };
 
+// The keys of `rows`, with each meeting row's project after it.
+QStringList keysOf(const QList<SidebarRow> &rows)
+{
+    QStringList keys;
+    for (const SidebarRow &row : rows)
+        keys.append(row.kind == SidebarRow::Kind::meeting ? row.key + u'@' + row.project : row.key);
+    return keys;
+}
+
+// A worker's build side by side, two rows a thread, gives the rows of one thread's build: each
+// meeting under its project in the store's order, the first of a repeated id only, a project
+// listed twice once, with its meetings, and the places known only while no id repeats.
+TEST_F(SidebarModelTest, ABuildSideBySideListsWhatOneThreadWould)
+{
+    const auto at = [](QAnyStringView id, QAnyStringView project = {}) {
+        Meeting meeting;
+        meeting.id = id.toString();
+        meeting.title = QStringLiteral("Riunione ") + id.toString();
+        meeting.date = QDateTime(QDate(2026, 3, 1), QTime(10, 0));
+        if (!project.isEmpty())
+            meeting.folderName = project.toString();
+        return meeting;
+    };
+    QList<Meeting> many;
+    for (int i = 0; i < 40; ++i)
+        many.append(at(QStringLiteral("m%1").arg(i), i % 3 == 0 ? QString() : QStringLiteral("P%1").arg(i % 4)));
+    QList<Meeting> manyRepeated = many;
+    manyRepeated.insert(7, at(QStringLiteral("m30"), QStringLiteral("P1")));
+    manyRepeated.append(at(QStringLiteral("m2")));
+    const struct {
+        const char *what;
+        QList<Meeting> meetings;
+        QStringList projects;
+        QStringList keys; // empty: only compared with one thread's build
+        bool placed;
+    } cases[] = {
+        {"distinct ids, a gone project's meeting loose",
+            {at("a", "Alpha"), at("b"), at("c", "Beta"), at("d", "Alpha"), at("e", "Gone")},
+            {QStringLiteral("Alpha"), QStringLiteral("Beta")},
+            {QStringLiteral("meeting:a@Alpha"),
+                QStringLiteral("meeting:d@Alpha"),
+                QStringLiteral("meeting:c@Beta"),
+                QStringLiteral("root"),
+                QStringLiteral("meeting:b@"),
+                QStringLiteral("meeting:e@")},
+            true},
+        {"a repeated id: its first place only",
+            {at("a", "Alpha"), at("b"), at("a"), at("c", "Alpha"), at("b", "Alpha")},
+            {QStringLiteral("Alpha")},
+            {QStringLiteral("meeting:a@Alpha"),
+                QStringLiteral("meeting:c@Alpha"),
+                QStringLiteral("root"),
+                QStringLiteral("meeting:b@")},
+            false},
+        {"a project listed twice",
+            {at("a", "Alpha"), at("b", "Beta"), at("c", "Alpha")},
+            {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Alpha")},
+            {QStringLiteral("meeting:a@Alpha"),
+                QStringLiteral("meeting:c@Alpha"),
+                QStringLiteral("meeting:b@Beta"),
+                QStringLiteral("root"),
+                QStringLiteral("hint")},
+            true},
+        {"forty meetings in four projects",
+            many,
+            {QStringLiteral("P0"), QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3")},
+            {},
+            true},
+        {"forty meetings, two ids repeated",
+            manyRepeated,
+            {QStringLiteral("P3"), QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P0")},
+            {},
+            false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const SidebarModel::NavigationForTests sideBySide = SidebarModel::navigationForTests(c.meetings, c.projects);
+        const qsizetype before = SidebarModel::setRowsPerThreadForTests(1 << 20);
+        const SidebarModel::NavigationForTests alone = SidebarModel::navigationForTests(c.meetings, c.projects);
+        SidebarModel::setRowsPerThreadForTests(before);
+        EXPECT_EQ(sideBySide.rows, alone.rows);
+        EXPECT_EQ(sideBySide.placements, alone.placements);
+        ASSERT_EQ(sideBySide.placements.has_value(), c.placed);
+        QStringList keys = keysOf(sideBySide.rows);
+        keys.removeIf([](const QString &key) {
+            return key.startsWith(QLatin1String("section:")) || key.startsWith(QLatin1String("project:"))
+                || key == QLatin1String("divider");
+        });
+        if (!c.keys.isEmpty()) {
+            EXPECT_EQ(keys, c.keys);
+        }
+        int meetingRows = 0;
+        for (const SidebarRow &row : sideBySide.rows)
+            meetingRows += row.kind == SidebarRow::Kind::meeting ? 1 : 0;
+        QSet<QString> ids;
+        for (const Meeting &meeting : c.meetings)
+            ids.insert(meeting.id);
+        EXPECT_EQ(meetingRows, ids.size());
+        if (c.placed) {
+            for (const SidebarRow &row : sideBySide.rows)
+                if (row.kind == SidebarRow::Kind::meeting) {
+                    EXPECT_EQ(sideBySide.placements->value(row.meetingID), row.project) << row.key.toStdString();
+                }
+        }
+    }
+}
+
 TEST_F(SidebarModelTest, SectionsComeFirstWithTheirCountsAndTargets)
 {
     meeting(day(1),
