@@ -83,11 +83,13 @@ QString meetingKey(const QString &id)
     return QStringLiteral("meeting:") + id;
 }
 
-SidebarRow meetingRow(const Meeting &meeting, const QString &project, const QString &snippet)
+// `key`: the row's key when made already, else made here.
+SidebarRow meetingRow(
+    const Meeting &meeting, const QString &project, const QString &snippet, std::optional<QString> key = std::nullopt)
 {
     SidebarRow row;
     row.kind = SidebarRow::Kind::meeting;
-    row.key = meetingKey(meeting.id);
+    row.key = key ? std::move(*key) : meetingKey(meeting.id);
     row.meetingID = meeting.id;
     row.title = meeting.title;
     row.date = meeting.date;
@@ -1021,11 +1023,18 @@ SidebarModel::BuiltRows SidebarModel::layRows(const NavigationInputs &in,
     std::vector<MeetingPlace> meetingRows;
     meetingRows.reserve(size_t(meetings.size()));
     const QString noProject;
-    rows.append(in.sections);
+    // The positions of the rows other than meetings, which are made as they are placed.
+    QList<qsizetype> others;
+    const auto put = [&rows, &others](SidebarRow row) {
+        others.append(rows.size());
+        rows.append(std::move(row));
+    };
+    for (const SidebarRow &section : in.sections)
+        put(section);
     SidebarRow divider;
     divider.kind = SidebarRow::Kind::divider;
     divider.key = QStringLiteral("divider");
-    rows.append(divider);
+    put(std::move(divider));
 
     const qsizetype n = folders.size();
     const bool many = n >= manyProjects;
@@ -1050,15 +1059,16 @@ SidebarModel::BuiltRows SidebarModel::layRows(const NavigationInputs &in,
         header.canMoveDown = position < n - 1;
         header.canSort = n >= 2;
         header.expanded = in.expanded.value(position);
-        rows.append(header);
-        if (!header.expanded)
+        const bool expanded = header.expanded;
+        put(std::move(header));
+        if (!expanded)
             continue;
         if (members.isEmpty()) {
             SidebarRow empty;
             empty.kind = SidebarRow::Kind::emptyProject;
             empty.key = QStringLiteral("empty:") + name;
             empty.project = name;
-            rows.append(empty);
+            put(std::move(empty));
         }
         for (qsizetype k = 0; k < members.size(); ++k)
             meetingRows.push_back({rows.size() + k, members.at(k), &name});
@@ -1070,31 +1080,57 @@ SidebarModel::BuiltRows SidebarModel::layRows(const NavigationInputs &in,
         more.key = QStringLiteral("more");
         more.count = int(n - collapsedProjects);
         more.expanded = in.showAll;
-        rows.append(more);
+        put(std::move(more));
     }
 
     SidebarRow root;
     root.kind = SidebarRow::Kind::rootHeader;
     root.key = QStringLiteral("root");
-    rows.append(root);
+    put(std::move(root));
     for (qsizetype k = 0; k < loose.size(); ++k)
         meetingRows.push_back({rows.size() + k, loose.at(k), &noProject});
     rows.resize(rows.size() + loose.size());
-    SidebarRow *const out = rows.data();
-    eachChunk(qsizetype(meetingRows.size()), [&](qsizetype from, qsizetype to) {
-        for (qsizetype k = from; k < to; ++k) {
-            const MeetingPlace &place = meetingRows[size_t(k)];
-            out[place.row] = meetingRow(meetings.at(place.meeting), *place.project, QString());
-        }
-    });
     if (loose.isEmpty()) {
         SidebarRow hint;
         hint.kind = SidebarRow::Kind::rootHint;
         hint.key = QStringLiteral("hint");
         hint.libraryEmpty = meetings.isEmpty();
-        rows.append(hint);
+        put(std::move(hint));
     }
-    built.index = indexOf(rows);
+
+    // The index of the rows by key is made beside the meetings' rows, from keys of its own
+    // that the rows then share.
+    std::vector<QString> keys(meetingRows.size());
+    const auto index = [&] {
+        QHash<QString, qsizetype> byKey;
+        byKey.reserve(rows.size());
+        for (const qsizetype at : std::as_const(others))
+            byKey.insert(rows.at(at).key, at);
+        for (size_t k = 0; k < meetingRows.size(); ++k) {
+            keys[k] = meetingKey(meetings.at(meetingRows[k].meeting).id);
+            byKey.insert(keys[k], meetingRows[k].row);
+        }
+        built.index = std::move(byKey);
+    };
+    QFuture<void> indexing;
+    const bool beside
+        = meetingRows.size() > size_t(std::max<qsizetype>(s_rowsPerThread, 1)) && !ReadingPool::isCurrent();
+    if (beside)
+        indexing = QtConcurrent::run(&ReadingPool::shared(), index);
+    else
+        index();
+    SidebarRow *const out = rows.data();
+    eachChunk(qsizetype(meetingRows.size()), [&](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k) {
+            const MeetingPlace &place = meetingRows[size_t(k)];
+            out[place.row] = meetingRow(meetings.at(place.meeting), *place.project, QString(), QString());
+        }
+    });
+    indexing.waitForFinished();
+    eachChunk(qsizetype(meetingRows.size()), [&](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k)
+            out[meetingRows[size_t(k)].row].key = std::move(keys[size_t(k)]);
+    });
     return built;
 }
 
