@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -83,7 +84,21 @@ QString meetingKey(const QString &id)
     return QStringLiteral("meeting:") + id;
 }
 
-// `key`: the row's key when made already, else made here.
+// `work` over [0, count) in runs of `chunk`, side by side on the reading pool when `parallel`.
+void forEachChunk(
+    qsizetype count, qsizetype chunk, bool parallel, const std::function<void(qsizetype, qsizetype)> &work)
+{
+    if (!parallel || count <= chunk) {
+        work(0, count);
+        return;
+    }
+    std::vector<qsizetype> starts;
+    for (qsizetype from = 0; from < count; from += chunk)
+        starts.push_back(from);
+    ReadingPool::blockingMap(starts, [&](qsizetype from) { work(from, std::min(from + chunk, count)); });
+}
+
+// `key`: the row's key when another step makes it (left empty until then); else made here.
 SidebarRow meetingRow(
     const Meeting &meeting, const QString &project, const QString &snippet, std::optional<QString> key = std::nullopt)
 {
@@ -908,20 +923,9 @@ SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
 {
     const QList<Meeting> &meetings = in.meetings;
     const QStringList &folders = in.folders;
-    const auto chunk = std::max<qsizetype>(s_rowsPerThread, 1);
     // A long list is worked through side by side: most of its cost is reading ids and names that
     // lie all over the heap, a miss or two per meeting.
-    const bool parallel = meetings.size() > chunk && !ReadingPool::isCurrent();
-    const auto eachChunk = [&](qsizetype count, const auto &work) {
-        if (!parallel || count <= chunk) {
-            work(qsizetype(0), count);
-            return;
-        }
-        std::vector<qsizetype> starts;
-        for (qsizetype from = 0; from < count; from += chunk)
-            starts.push_back(from);
-        ReadingPool::blockingMap(starts, [&](qsizetype from) { work(from, std::min(from + chunk, count)); });
-    };
+    const bool parallel = meetings.size() > rowsPerThread() && !ReadingPool::isCurrent();
 
     // Each meeting's project as its position among the listed ones; -1 for none, or one no
     // longer listed: those are the loose ones.
@@ -930,7 +934,7 @@ SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
     for (qsizetype i = folders.size() - 1; i >= 0; --i)
         position.insert(folders.at(i), qint32(i)); // a name listed twice keeps its first place
     std::vector<qint32> projectOf(size_t(meetings.size()));
-    eachChunk(meetings.size(), [&](qsizetype from, qsizetype to) {
+    forEachChunk(meetings.size(), rowsPerThread(), parallel, [&](qsizetype from, qsizetype to) {
         for (qsizetype i = from; i < to; ++i) {
             const Meeting &meeting = meetings.at(i);
             projectOf[size_t(i)] = meeting.folderName ? position.value(*meeting.folderName, -1) : -1;
@@ -960,7 +964,7 @@ SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
         placing = QtConcurrent::run(&ReadingPool::shared(), place);
     else
         place();
-    BuiltRows built = layRows(in, projectOf, nullptr, eachChunk);
+    BuiltRows built = layRows(in, projectOf, nullptr, parallel);
     placing.waitForFinished();
     if (placements) {
         built.placements = std::move(placements);
@@ -974,7 +978,7 @@ SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
         seen.insert(meetings.at(i).id);
         repeated[size_t(i)] = seen.size() == before ? 1 : 0;
     }
-    return layRows(in, projectOf, &repeated, eachChunk);
+    return layRows(in, projectOf, &repeated, parallel);
 }
 
 SidebarModel::NavigationForTests SidebarModel::navigationForTests(const QList<Meeting> &meetings,
@@ -989,11 +993,8 @@ SidebarModel::NavigationForTests SidebarModel::navigationForTests(const QList<Me
     return {std::move(built.rows), std::move(built.placements)};
 }
 
-template <typename EachChunk>
-SidebarModel::BuiltRows SidebarModel::layRows(const NavigationInputs &in,
-    const std::vector<qint32> &projectOf,
-    const std::vector<char> *repeated,
-    const EachChunk &eachChunk)
+SidebarModel::BuiltRows SidebarModel::layRows(
+    const NavigationInputs &in, const std::vector<qint32> &projectOf, const std::vector<char> *repeated, bool parallel)
 {
     const QList<Meeting> &meetings = in.meetings;
     const QStringList &folders = in.folders;
@@ -1113,21 +1114,20 @@ SidebarModel::BuiltRows SidebarModel::layRows(const NavigationInputs &in,
         built.index = std::move(byKey);
     };
     QFuture<void> indexing;
-    const bool beside
-        = meetingRows.size() > size_t(std::max<qsizetype>(s_rowsPerThread, 1)) && !ReadingPool::isCurrent();
-    if (beside)
+    const auto count = qsizetype(meetingRows.size());
+    if (parallel && count > rowsPerThread())
         indexing = QtConcurrent::run(&ReadingPool::shared(), index);
     else
         index();
     SidebarRow *const out = rows.data();
-    eachChunk(qsizetype(meetingRows.size()), [&](qsizetype from, qsizetype to) {
+    forEachChunk(count, rowsPerThread(), parallel, [&](qsizetype from, qsizetype to) {
         for (qsizetype k = from; k < to; ++k) {
             const MeetingPlace &place = meetingRows[size_t(k)];
             out[place.row] = meetingRow(meetings.at(place.meeting), *place.project, QString(), QString());
         }
     });
     indexing.waitForFinished();
-    eachChunk(qsizetype(meetingRows.size()), [&](qsizetype from, qsizetype to) {
+    forEachChunk(count, rowsPerThread(), parallel, [&](qsizetype from, qsizetype to) {
         for (qsizetype k = from; k < to; ++k)
             out[meetingRows[size_t(k)].row].key = std::move(keys[size_t(k)]);
     });

@@ -17,6 +17,7 @@
 #include <QThreadPool>
 #include <QtQml/qqmlregistration.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -156,12 +157,12 @@ private:
     [[nodiscard]] NavigationInputs navigationInputs() const;
     [[nodiscard]] static BuiltRows navigationRows(const NavigationInputs &in);
     // The rows of `in`, its meetings placed by `projectOf` (a position in its projects, or -1),
-    // without those marked in `repeated`.
-    template <typename EachChunk>
+    // without those marked in `repeated`; made side by side when `parallel`.
     [[nodiscard]] static BuiltRows layRows(const NavigationInputs &in,
         const std::vector<qint32> &projectOf,
         const std::vector<char> *repeated,
-        const EachChunk &eachChunk);
+        bool parallel);
+    [[nodiscard]] static qsizetype rowsPerThread() { return std::max<qsizetype>(s_rowsPerThread, 1); }
     [[nodiscard]] static QHash<QString, qsizetype> indexOf(const QList<SidebarRow> &rows);
     void buildOffThread();
     void finish(BuiltRows built);
