@@ -119,7 +119,7 @@ void deleteSelected(benchmark::State &state)
         QSet<QString> notes;
         for (qsizetype k = 0; k < count; ++k) {
             const ActionItem &item = all.at(k * step);
-            page.toggleSelection(item.id);
+            page.toggleSelection(item.id());
             notes.insert(item.meetingID + u'/' + item.file);
         }
         const qsizetype before = lib.store.actions().size();

@@ -91,10 +91,10 @@ void updateAfterToggle(benchmark::State &state)
         const ActionItem now = lib.store.actions().first();
         // The store's write is not the page's time: the edit's publication is.
         lib.store.blockSignals(true);
-        (void)lib.store.toggleAction(now.id == first.id ? now : first);
+        (void)lib.store.toggleAction(now.id() == first.id() ? now : first);
         lib.store.blockSignals(false);
         state.ResumeTiming();
-        Q_EMIT lib.store.actionRowsChanged(RowChanges{{}, {lib.store.actions().first().id}, {}, false});
+        Q_EMIT lib.store.actionRowsChanged(RowChanges{{}, {lib.store.actions().first().id()}, {}, false});
     }
     state.counters["resets"] = resets;
 }

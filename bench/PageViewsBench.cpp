@@ -301,7 +301,7 @@ void registerTicks()
     };
     const auto untick = [] {
         for (const ActionItem &item : MeetingStore::shared().actions())
-            if (item.id == ticked.id)
+            if (item.id() == ticked.id())
                 (void)MeetingStore::shared().toggleAction(item);
     };
     // The floor: the same tick while a page that shows no action is on screen (the store's

@@ -97,7 +97,7 @@ void actionToggle(benchmark::State &state)
     }();
     MeetingStore &store = *loaded;
     const qsizetype middle = store.actions().size() / 2;
-    const QString id = store.actions().value(middle).id;
+    const QString id = store.actions().value(middle).id();
     for (auto _ : state) {
         state.PauseTiming();
         // The item as the list holds it now: its done mark flips with every iteration.
@@ -107,7 +107,7 @@ void actionToggle(benchmark::State &state)
         benchmark::DoNotOptimize(store.actions().size());
         state.PauseTiming();
         MeetingIndex::shared().waitForIdle();
-        if (store.actions().value(middle).id != id || store.actions().value(middle).done == item.done)
+        if (store.actions().value(middle).id() != id || store.actions().value(middle).done == item.done)
             state.SkipWithError("the action was not toggled");
         state.ResumeTiming();
     }

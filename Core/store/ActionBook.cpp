@@ -288,7 +288,6 @@ void ActionBook::keep(ActionItem &item, const Meeting &meeting)
     item.meetingID = meeting.id;
     item.meetingTitle = meeting.title;
     item.folderName = meeting.folderName;
-    KeptText::keep(item.id);
     KeptText::keep(item.text);
 }
 
@@ -313,7 +312,6 @@ QList<ActionItem> ActionBook::parse(const Meeting &meeting)
                 continue;
 
             ActionItem item;
-            item.id = meeting.id + u'|' + file + u'|' + QString::number(i);
             item.meetingID = meeting.id;
             item.meetingTitle = meeting.title;
             item.meetingDate = meeting.date;

@@ -85,6 +85,11 @@ ActionItem::Keys ActionItem::sortKeys() const
     return copy.keys;
 }
 
+QString ActionItem::id() const
+{
+    return meetingID + u'|' + file + u'|' + QString::number(line);
+}
+
 QString ActionItem::body() const
 {
     return ActionLine::body(text);
@@ -93,7 +98,6 @@ QString ActionItem::body() const
 size_t qHash(const ActionItem &item, size_t seed) noexcept
 {
     QtPrivate::QHashCombine combine;
-    seed = combine(seed, item.id);
     seed = combine(seed, item.meetingID);
     seed = combine(seed, item.meetingTitle);
     seed = combine(seed, item.meetingDate);

@@ -30,7 +30,6 @@ QString marker(ActionState state);
 
 // One action found in a note line, as the action list holds it.
 struct ActionItem {
-    QString id; // meeting id "|" file "|" line index
     QString meetingID;
     QString meetingTitle;
     QDateTime meetingDate;
@@ -70,6 +69,10 @@ struct ActionItem {
     void stampKeys(qint64 meetingMSecs);
     // The stamped keys, or keys worked out now for an item that was never stamped.
     [[nodiscard]] Keys sortKeys() const;
+
+    // Meeting id "|" file "|" line index. Made when asked rather than kept: a library holds
+    // hundreds of thousands of actions, and each kept id would be a string of its own.
+    [[nodiscard]] QString id() const;
 
     // The display text: no owner prefix, placeholder owner, time labels or double spaces.
     QString body() const;

@@ -104,7 +104,6 @@ void DecisionBook::keep(DecisionItem &item, const Meeting &meeting)
     item.meetingID = meeting.id;
     item.meetingTitle = meeting.title;
     item.folderName = meeting.folderName;
-    KeptText::keep(item.id);
     KeptText::keep(item.text);
 }
 
@@ -132,7 +131,6 @@ QList<DecisionItem> DecisionBook::parse(const Meeting &meeting)
         if (text.isEmpty())
             continue;
         found.append(DecisionItem{
-            .id = meeting.id + QLatin1Char('|') + QString::number(index),
             .meetingID = meeting.id,
             .meetingTitle = meeting.title,
             .meetingDate = meeting.date,

@@ -4,10 +4,14 @@
 
 #include <QHashFunctions>
 
+QString DecisionItem::id() const
+{
+    return meetingID + u'|' + QString::number(line);
+}
+
 size_t qHash(const DecisionItem &decision, size_t seed) noexcept
 {
     QtPrivate::QHashCombine combine;
-    seed = combine(seed, decision.id);
     seed = combine(seed, decision.meetingID);
     seed = combine(seed, decision.meetingTitle);
     seed = combine(seed, decision.meetingDate);

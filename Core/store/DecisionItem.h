@@ -8,13 +8,15 @@
 
 // One decision bullet of a meeting's AI note: a plain value, compared and hashed over all fields.
 struct DecisionItem {
-    QString id; // meeting id, "|", line index
     QString meetingID;
     QString meetingTitle;
     QDateTime meetingDate;
     std::optional<QString> folderName; // the meeting's project
     QString text; // plain text of the bullet
     int line = 0; // 0-based line index in "notes.md"
+
+    // Meeting id "|" line index, made when asked: a kept id would be a string per decision.
+    [[nodiscard]] QString id() const;
 
     friend bool operator==(const DecisionItem &, const DecisionItem &) = default;
 };

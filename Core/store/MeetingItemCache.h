@@ -157,7 +157,7 @@ public:
         for (qsizetype k = 0; k < toParse.size(); ++k) {
             const std::span<const Item> now(items.constData() + startOf[k], size_t(parsed[k].size()));
             changes.append(
-                RowChanges::between(rowsOf(meetings[toParse[k]].id), now, [](const Item &item) { return item.id; }));
+                RowChanges::between(rowsOf(meetings[toParse[k]].id), now, [](const Item &item) { return item.id(); }));
         }
         QStringList order;
         QSet<QString> gone;
@@ -170,7 +170,7 @@ public:
                 if (listed.contains(it.key()))
                     continue;
                 for (const Item &item : rowsOf(it.key()))
-                    changes.removed.append(item.id);
+                    changes.removed.append(item.id());
                 gone.insert(it.key());
             }
             changes.reordered = changes.reordered || keptOrderChanged(m_order, order, listed);
@@ -217,7 +217,7 @@ public:
             return {};
         const QList<Item> parsed = m_parse(meeting);
         const RowChanges changes
-            = RowChanges::between(rowsOf(meetingID), parsed, [](const Item &item) { return item.id; });
+            = RowChanges::between(rowsOf(meetingID), parsed, [](const Item &item) { return item.id(); });
         replaceRows(index, entry.count, parsed);
         entry.stamps = digestOf(stamps);
         entry.settled = stamps.notes.settled(readAt) && stamps.myNotes.settled(readAt);
@@ -277,7 +277,7 @@ private:
             entry->stamps = digestOf(stamps);
             entry->settled = stamps.notes.settled(readAt) && stamps.myNotes.settled(readAt);
         }
-        RowChanges changes = RowChanges::between(rowsOf(meetingID), parsed, [](const Item &item) { return item.id; });
+        RowChanges changes = RowChanges::between(rowsOf(meetingID), parsed, [](const Item &item) { return item.id(); });
         const qsizetype before = entry->count;
         const qsizetype after = parsed.size();
         if (newAt == oldAt) {
@@ -317,7 +317,7 @@ public:
             if (count > 0) {
                 const qsizetype start = m_offsets[at];
                 for (qsizetype k = 0; k < count; ++k)
-                    changes.removed.append(m_items.at(start + k).id);
+                    changes.removed.append(m_items.at(start + k).id());
                 ListEdits::removeAt(m_items, start, count);
             }
             m_entries.erase(found);
@@ -345,7 +345,7 @@ public:
         const QList<Item> parsed = m_parse(meeting);
         RowChanges changes;
         for (const Item &item : parsed)
-            changes.added.append(item.id);
+            changes.added.append(item.id());
         layOut();
         const qsizetype start = place(at, meetingID, parsed.size());
         ListEdits::insertAt(m_items, start, parsed.size(), Item());
@@ -404,7 +404,7 @@ public:
                 if (m_items.at(k).folderName == project)
                     continue;
                 m_items[k].folderName = project;
-                changes.changed.append(m_items.at(k).id);
+                changes.changed.append(m_items.at(k).id());
             }
         }
         return changes;

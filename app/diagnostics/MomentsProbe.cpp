@@ -264,7 +264,7 @@ void CommandLineModes::ownerProbe()
 
     std::optional<ActionItem> found;
     for (const ActionItem &item : library.actions()) {
-        if (item.id == action.id) {
+        if (item.id() == action.id()) {
             found = item;
             break;
         }

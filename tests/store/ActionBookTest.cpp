@@ -10,7 +10,7 @@
 
 inline void PrintTo(const ActionItem &item, std::ostream *out)
 {
-    *out << QString(item.id + u' ' + item.text + (item.done ? u" [x]" : u" [ ]")).toStdString();
+    *out << QString(item.id() + u' ' + item.text + (item.done ? u" [x]" : u" [ ]")).toStdString();
 }
 
 namespace {
@@ -19,7 +19,7 @@ QStringList idsOf(const QList<ActionItem> &items)
 {
     QStringList ids;
     for (const ActionItem &item : items)
-        ids.append(item.id);
+        ids.append(item.id());
     return ids;
 }
 

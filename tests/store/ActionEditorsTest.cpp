@@ -22,7 +22,7 @@
 
 inline void PrintTo(const ActionItem &item, std::ostream *out)
 {
-    *out << QString(item.id + u' ' + item.text).toStdString();
+    *out << QString(item.id() + u' ' + item.text).toStdString();
 }
 
 inline void PrintTo(const DeletedTodo &todo, std::ostream *out)
@@ -114,7 +114,7 @@ TEST_F(ActionEditorsTest, ListsEachActionOncePerMeetingNewestFirst)
 
     QStringList listed;
     for (const ActionItem &a : store().actions())
-        listed.append(a.id + u' ' + a.text);
+        listed.append(a.id() + u' ' + a.text);
     EXPECT_EQ(listed,
         QStringList({s_id + u"|notes.md|1 Chiamare Rossi [12:30]",
             s_id + u"|notes.md|3 **Didar** – Demo",

@@ -15,7 +15,7 @@ QStringList lines(const QList<DecisionItem> &decisions)
 {
     QStringList out;
     for (const DecisionItem &d : decisions)
-        out.append(d.id);
+        out.append(d.id());
     return out;
 }
 

@@ -27,7 +27,7 @@ protected:
     {
         QStringList out;
         for (const DecisionItem &d : decisions)
-            out.append(d.id);
+            out.append(d.id());
         return out;
     }
 
@@ -130,7 +130,7 @@ TEST_F(DecisionsTest, ItemsCarryTheirMeetingAndSortNewestFirstStably)
                                                   : QStringList({u"Prima"_qs, u"Seconda"_qs, u"Alla riga diciotto"_qs});
     ASSERT_EQ(texts(found), QStringList{u"Maggio"_qs} + sameDate) << "equal dates keep the meeting list's order";
     const DecisionItem &march = found[marchListedFirst ? 1 : 3];
-    EXPECT_EQ(march.id, u"2025-03-14_10-00-00|17");
+    EXPECT_EQ(march.id(), u"2025-03-14_10-00-00|17");
     EXPECT_EQ(march.line, 17);
     EXPECT_EQ(march.meetingID, u"2025-03-14_10-00-00");
     EXPECT_EQ(march.meetingTitle, u"Marzo");

@@ -47,7 +47,6 @@ inline ActionItem actionOf(const Meeting &meeting,
     a.folderName = meeting.folderName;
     a.file = QStringLiteral("notes.md");
     a.line = line;
-    a.id = meeting.id + QStringLiteral("|notes.md|") + QString::number(line);
     a.text = QStringLiteral("Azione ") + QString::number(line);
     a.done = done;
     a.due = due;
@@ -58,7 +57,6 @@ inline ActionItem actionOf(const Meeting &meeting,
 inline DecisionItem decisionOf(const Meeting &meeting, const QString &text, int line = 0)
 {
     DecisionItem d;
-    d.id = meeting.id + QLatin1Char('|') + QString::number(line);
     d.meetingID = meeting.id;
     d.meetingTitle = meeting.title;
     d.meetingDate = meeting.date;

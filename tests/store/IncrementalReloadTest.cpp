@@ -24,12 +24,12 @@ inline void PrintTo(const Meeting &meeting, std::ostream *out)
 
 inline void PrintTo(const ActionItem &item, std::ostream *out)
 {
-    *out << QString(item.id + u' ' + item.text + (item.done ? u" [x]" : u" [ ]")).toStdString();
+    *out << QString(item.id() + u' ' + item.text + (item.done ? u" [x]" : u" [ ]")).toStdString();
 }
 
 inline void PrintTo(const DecisionItem &decision, std::ostream *out)
 {
-    *out << QString(decision.id + u' ' + decision.text).toStdString();
+    *out << QString(decision.id() + u' ' + decision.text).toStdString();
 }
 
 namespace {
@@ -56,12 +56,22 @@ void writeInPlace(const QString &path, const QByteArray &bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+// A meeting keeps its id; an action or a decision makes its own.
+QString idOf(const Meeting &meeting)
+{
+    return meeting.id;
+}
+template <typename T> QString idOf(const T &item)
+{
+    return item.id();
+}
+
 // The ids of a list after applying the row changes to the ids before: what a list model holds.
 template <typename T> void expectRowsFollow(const QList<T> &before, const QList<T> &after, const RowChanges &changes)
 {
     QHash<QString, const T *> old;
     for (const T &item : before)
-        old.insert(item.id, &item);
+        old.insert(idOf(item), &item);
     QSet<QString> held(old.keyBegin(), old.keyEnd());
     for (const QString &id : changes.removed)
         EXPECT_TRUE(held.remove(id)) << "removed twice or never there: " << id.toStdString();
@@ -71,16 +81,16 @@ template <typename T> void expectRowsFollow(const QList<T> &before, const QList<
     }
     QSet<QString> now;
     for (const T &item : after)
-        now.insert(item.id);
+        now.insert(idOf(item));
     EXPECT_EQ(held, now);
     const QSet<QString> changed(changes.changed.cbegin(), changes.changed.cend());
     for (const T &item : after) {
-        const auto found = old.constFind(item.id);
-        if (found == old.cend() || changes.removed.contains(item.id))
+        const auto found = old.constFind(idOf(item));
+        if (found == old.cend() || changes.removed.contains(idOf(item)))
             continue;
         // A row left out of every change is the same row.
-        if (!changed.contains(item.id)) {
-            EXPECT_TRUE(**found == item) << "changed without saying so: " << item.id.toStdString();
+        if (!changed.contains(idOf(item))) {
+            EXPECT_TRUE(**found == item) << "changed without saying so: " << idOf(item).toStdString();
         }
     }
 }
@@ -525,7 +535,7 @@ TEST_F(IncrementalReloadTest, rowSignalsNameTheRowsAChangeTouched)
     const ActionItem b = store.actions().value(0);
     (void)store.toggleAction(b);
     EXPECT_EQ(rows.takeSignals(), 1);
-    EXPECT_EQ(rows.takeActions(), (RowChanges{.changed = {b.id}}));
+    EXPECT_EQ(rows.takeActions(), (RowChanges{.changed = {b.id()}}));
 
     ASSERT_TRUE(store.rename(*find(store, older), QStringLiteral("Rinominata")));
     EXPECT_EQ(rows.takeMeetings(), (RowChanges{.changed = {older}}));

@@ -8,10 +8,12 @@ namespace {
 
 // A row made from its meeting's fields, as actions and decisions are.
 struct Row {
-    QString id;
+    QString key;
     QString title;
     QDateTime date;
     std::optional<QString> folderName;
+
+    [[nodiscard]] QString id() const { return key; }
 
     friend bool operator==(const Row &, const Row &) = default;
 };

@@ -16,7 +16,7 @@ QStringList ids(const QList<ActionItem> &items)
 {
     QStringList out;
     for (const ActionItem &item : items)
-        out.append(item.id);
+        out.append(item.id());
     return out;
 }
 
@@ -73,7 +73,7 @@ TEST_F(PeopleDigestTest, SummaryMatchesWholeOwnersAndDecisionSubstrings)
     EXPECT_EQ(anna.id(), u"Anna");
     EXPECT_EQ(anna.aliases, QStringList({u"Annina"_qs}));
     // Due 1 May, due 3 May, then undated.
-    EXPECT_EQ(ids(anna.open), QStringList({actions.at(3).id, actions.at(0).id, actions.at(2).id}));
+    EXPECT_EQ(ids(anna.open), QStringList({actions.at(3).id(), actions.at(0).id(), actions.at(2).id()}));
     ASSERT_EQ(anna.decisions.size(), 2);
     EXPECT_EQ(anna.decisions.at(0).line, 1);
     EXPECT_EQ(anna.decisions.at(1).line, 3);
@@ -83,7 +83,7 @@ TEST_F(PeopleDigestTest, SummaryMatchesWholeOwnersAndDecisionSubstrings)
     // Aliases are reported, never matched.
     const PersonSummary reported
         = PeopleDigest::summary(u"Anna"_qs, {u"Anna"_qs}, {u"Annina"_qs, u"Bruno"_qs}, actions, {}, meetings);
-    EXPECT_EQ(ids(reported.open), QStringList({actions.at(3).id, actions.at(0).id, actions.at(2).id}));
+    EXPECT_EQ(ids(reported.open), QStringList({actions.at(3).id(), actions.at(0).id(), actions.at(2).id()}));
 
     const PersonSummary nobody = PeopleDigest::summary(u"Dario"_qs, {u"Dario"_qs}, {}, actions, decisions, meetings);
     EXPECT_TRUE(nobody.open.isEmpty());
@@ -105,7 +105,7 @@ TEST_F(PeopleDigestTest, FoldedOwnersMatchAccentsAndCaseOnly)
         actionOf(m, {u"ELISE"_qs}, false, std::nullopt, 3),
     };
     const PersonSummary elise = PeopleDigest::summary(u"Elise"_qs, {u"elise"_qs}, {}, actions, {}, {m});
-    EXPECT_EQ(ids(elise.open), QStringList({actions.at(0).id, actions.at(2).id}));
+    EXPECT_EQ(ids(elise.open), QStringList({actions.at(0).id(), actions.at(2).id()}));
 }
 
 TEST_F(PeopleDigestTest, AllDoneStillCountsTheMeetings)

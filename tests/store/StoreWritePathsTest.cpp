@@ -151,7 +151,7 @@ TEST_F(StoreWritePathsTest, AnEditBetweenTheMeetingsAndTheActionsOfABackgroundRe
         EXPECT_FALSE(store.isReloadingInBackground());
         EXPECT_EQ(store.actions().size(), before + 1);
         const auto kept = std::find_if(store.actions().cbegin(), store.actions().cend(), [&](const ActionItem &item) {
-            return item.id == toggled.id;
+            return item.id() == toggled.id();
         });
         ASSERT_NE(kept, store.actions().cend());
         EXPECT_NE(kept->done, toggled.done);
@@ -266,7 +266,7 @@ TEST_F(StoreWritePathsTest, ALargeProjectIsRenamedOffTheMainThreadAndKeepsEditsM
     EXPECT_EQ(store.folders(), QStringList{QStringLiteral("Zeta")});
     EXPECT_EQ(store.meetingsIn(QStringLiteral("Zeta")).size(), 80);
     for (const ActionItem &item : store.actions())
-        EXPECT_EQ(item.folderName, QStringLiteral("Zeta")) << qPrintable(item.id);
+        EXPECT_EQ(item.folderName, QStringLiteral("Zeta")) << qPrintable(item.id());
     // One rename at a time.
     EXPECT_FALSE(store.renameFolder(QStringLiteral("Zeta"), QStringLiteral("Altro")));
     // An edit of a member made meanwhile is kept with the new project.

@@ -83,7 +83,7 @@ public:
     void setAction(const ActionItem &item);
     const ActionItem &action() const { return m_item; }
 
-    QString actionID() const { return m_item.id; }
+    QString actionID() const { return m_item.id(); }
     QString text() const;
     bool done() const { return m_item.done; }
     QString toggleHelp() const;

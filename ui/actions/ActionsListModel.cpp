@@ -35,7 +35,7 @@ bool sameMeeting(const ActionItem &a, const ActionItem &b)
 QString ActionsListModel::keyOf(const Group &group, const Ref &ref) const
 {
     const ActionItem *found = ref.at >= 0 ? item(ref.at) : nullptr;
-    const QString id = found ? found->id : QString();
+    const QString id = found ? found->id() : QString();
     switch (ref.kind) {
     case ActionsListRow::Kind::bucket:
         return QStringLiteral("b:") + QString::number(group.bucket);
@@ -164,7 +164,7 @@ QVariant ActionsListModel::data(const QModelIndex &index, int role) const
     case ActionRole:
         return QVariant::fromValue(action);
     case ActionIDRole:
-        return action.id;
+        return action.id();
     case MeetingIDRole:
         return action.meetingID;
     case HandMadeRole:
@@ -174,7 +174,7 @@ QVariant ActionsListModel::data(const QModelIndex &index, int role) const
     case ShowProvenanceRole:
         return ref.kind == ActionsListRow::Kind::action && m_layout != Layout::projects;
     case SelectedRole:
-        return ref.kind == ActionsListRow::Kind::action && m_isSelected && found && m_isSelected(action.id);
+        return ref.kind == ActionsListRow::Kind::action && m_isSelected && found && m_isSelected(action.id());
     default:
         return {};
     }

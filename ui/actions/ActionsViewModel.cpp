@@ -595,7 +595,7 @@ void ActionsViewModel::refreshPicks()
         return;
     }
     for (const ActionItem &item : all) {
-        auto found = m_selected.find(item.id);
+        auto found = m_selected.find(item.id());
         if (found != m_selected.end() && found->text == item.text)
             *found = item;
     }
@@ -703,7 +703,7 @@ bool ActionsViewModel::patch(const RowChanges &changes)
     }
     for (const qint32 at : touched) {
         place(at);
-        auto picked = m_selected.find(all.at(at).id);
+        auto picked = m_selected.find(all.at(at).id());
         if (picked != m_selected.end() && picked->text == all.at(at).text)
             *picked = all.at(at);
     }
@@ -923,7 +923,7 @@ bool ActionsViewModel::allShownSelected() const
     const QList<ActionItem> &all = m_store->actions();
     const std::vector<qint32> positions = m_rows.shownPositions();
     return std::all_of(positions.cbegin(), positions.cend(), [&](qint32 at) {
-        return m_selected.contains(all.at(at).id);
+        return m_selected.contains(all.at(at).id());
     });
 }
 
@@ -943,7 +943,7 @@ void ActionsViewModel::toggleSelectAll()
     if (!clear) {
         const QList<ActionItem> &all = m_store->actions();
         for (const qint32 at : m_rows.shownPositions())
-            m_selected.insert(all.at(at).id, all.at(at));
+            m_selected.insert(all.at(at).id(), all.at(at));
     }
     refreshSelection();
 }

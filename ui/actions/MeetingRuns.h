@@ -65,7 +65,7 @@ public:
             if (QStringView(run.meetingID) != meeting)
                 continue;
             for (qsizetype i = run.start; i < run.start + run.count && i < items.size(); ++i)
-                if (items.at(i).id == id)
+                if (items.at(i).id() == id)
                     return i;
             return -1;
         }

@@ -386,7 +386,7 @@ QList<Card> build(const Sources &sources, OwnerLists *ownerLists)
         for (qsizetype k = 0; k < decisions.size(); ++k) {
             const DecisionItem &decision = sources.decisions.at(decisions.at(k));
             if (k < shown)
-                card.decisions.append({decision.id, decision.text, decision.meetingID});
+                card.decisions.append({decision.id(), decision.text, decision.meetingID});
             // A decision of the same meeting as the one before adds none.
             if (lastID && *lastID == decision.meetingID)
                 continue;

@@ -531,7 +531,7 @@ void HomeViewModel::showToday()
         const QDateTime moment = now();
         for (size_t i = 0; i < m_today.size() && i < size_t(shownActions); ++i) {
             const ActionItem &item = all.at(m_today[i]);
-            rows.append({item.id,
+            rows.append({item.id(),
                 MarkdownText::plain(item.body()),
                 item.meetingTitle,
                 item.meetingID,

@@ -502,7 +502,7 @@ ProjectPageRow FolderSummaryViewModel::actionRow(const ActionItem &action, qint3
     ProjectPageRow row;
     row.kind = ProjectPageRow::Kind::action;
     row.section = ProjectPageRow::Section::actions;
-    row.key = action.id;
+    row.key = action.id();
     row.at = at;
     return row;
 }
@@ -649,7 +649,7 @@ void FolderSummaryViewModel::onActionRows(const RowChanges &changes)
         qsizetype at = -1;
         const auto [first, count] = store().actionRangeOf(meetingOf(id).toString());
         for (qsizetype i = first; i < first + count && at < 0; ++i)
-            if (all.at(i).id == id)
+            if (all.at(i).id() == id)
                 at = i;
         if (at < 0) {
             refreshActions();
@@ -726,7 +726,7 @@ QStringList FolderSummaryViewModel::actionIDs() const
 {
     QStringList out;
     for (const ActionItem &action : openActions())
-        out.append(action.id);
+        out.append(action.id());
     return out;
 }
 

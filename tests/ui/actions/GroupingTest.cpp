@@ -22,7 +22,6 @@ ActionItem item(const QString &id,
     const std::optional<QString> &folder = std::nullopt)
 {
     ActionItem a;
-    a.id = id;
     a.meetingID = meetingDate.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     a.meetingDate = meetingDate;
     a.due = due;
@@ -36,7 +35,7 @@ QStringList ids(const QList<ActionItem> &items)
 {
     QStringList out;
     for (const ActionItem &a : items)
-        out.append(a.id);
+        out.append(a.text); // the label each case gives its item
     return out;
 }
 

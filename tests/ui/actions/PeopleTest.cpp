@@ -498,7 +498,7 @@ QList<PeopleCards::Card> summarisedCards(const PeopleCards::Sources &sources)
         card.decisionCount = found.at(p).decisions.size();
         for (const qsizetype d : found.at(p).decisions.first(std::min<qsizetype>(5, card.decisionCount))) {
             const DecisionItem &decision = sources.decisions.at(d);
-            card.decisions.append({decision.id, decision.text, decision.meetingID});
+            card.decisions.append({decision.id(), decision.text, decision.meetingID});
         }
         card.meetingCount = found.at(p).meetings.size();
         for (const qsizetype m : found.at(p).meetings.first(std::min<qsizetype>(5, card.meetingCount))) {
@@ -550,7 +550,7 @@ PeopleCards::Sources mixedLibrary(quint32 seed, int meetingCount = 40)
         for (int k = 0; k < count; ++k) {
             ActionItem action;
             action.meetingID = meetingID;
-            action.id = meetingID + u"|notes.md|"_qs + QString::number(sources.actions.size());
+            action.file = u"notes.md"_qs;
             action.line = int(sources.actions.size());
             action.text = u"Azione %1"_qs.arg(sources.actions.size());
             const int owners = int(random.bounded(4)) - 1; // none, one or two
@@ -574,7 +574,7 @@ PeopleCards::Sources mixedLibrary(quint32 seed, int meetingCount = 40)
             text.append(u"Brunotti"_qs);
         DecisionItem decision;
         decision.meetingID = meetingID;
-        decision.id = meetingID + u"|"_qs + QString::number(sources.decisions.size());
+        decision.line = int(sources.decisions.size());
         decision.text = random.bounded(3) == 0 ? text.join(u' ').toUpper() : text.join(u' ');
         sources.decisions.append(decision);
     };

@@ -22,7 +22,7 @@ protected:
     QString idOf(const QString &text) const
     {
         const ActionItem *item = action(text);
-        return item ? item->id : QString();
+        return item ? item->id() : QString();
     }
 };
 

@@ -132,7 +132,7 @@ protected:
         QList<ProjectPageRow> actions;
         for (const qint32 i : open)
             actions.append(
-                {ProjectPageRow::Kind::action, ProjectPageRow::Section::actions, store->actions().at(i).id, i});
+                {ProjectPageRow::Kind::action, ProjectPageRow::Section::actions, store->actions().at(i).id(), i});
         QList<ProjectPageRow> decisions;
         for (const DecisionItem &decision : store->decisions()) {
             const Meeting *meeting = project.value(decision.meetingID);
@@ -609,10 +609,10 @@ TEST_F(FolderSummaryTest, SuggestionsFollowEveryEditOfAnOwner)
     const auto expected = [&] { return store->autoKnownNames(QStringLiteral("Acme")).mid(0, 12); };
     ASSERT_TRUE(waitUntil([&] { return model.suggestions() == expected(); }));
     // The action given an owner is found by its id: its text takes the owner's name.
-    const QString undated = openAction(QStringLiteral("Senza data")).id;
+    const QString undated = openAction(QStringLiteral("Senza data")).id();
     const auto action = [&] {
         for (const ActionItem &item : store->actions())
-            if (item.id == undated)
+            if (item.id() == undated)
                 return item;
         return ActionItem();
     };
