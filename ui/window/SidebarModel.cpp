@@ -1100,21 +1100,24 @@ SidebarModel::BuiltRows SidebarModel::layRows(
     }
 
     // The index of the rows by key is made beside the meetings' rows, from keys of its own
-    // that the rows then share.
+    // that the rows then share. The keys are made side by side first: each reads an id that
+    // lies anywhere on the heap, which is most of the index's time when one thread does it.
+    const auto count = qsizetype(meetingRows.size());
     std::vector<QString> keys(meetingRows.size());
+    forEachChunk(count, rowsPerThread(), parallel, [&](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k)
+            keys[size_t(k)] = meetingKey(meetings.at(meetingRows[size_t(k)].meeting).id);
+    });
     const auto index = [&] {
         QHash<QString, qsizetype> byKey;
         byKey.reserve(rows.size());
         for (const qsizetype at : std::as_const(others))
             byKey.insert(rows.at(at).key, at);
-        for (size_t k = 0; k < meetingRows.size(); ++k) {
-            keys[k] = meetingKey(meetings.at(meetingRows[k].meeting).id);
+        for (size_t k = 0; k < meetingRows.size(); ++k)
             byKey.insert(keys[k], meetingRows[k].row);
-        }
         built.index = std::move(byKey);
     };
     QFuture<void> indexing;
-    const auto count = qsizetype(meetingRows.size());
     if (parallel && count > rowsPerThread())
         indexing = QtConcurrent::run(&ReadingPool::shared(), index);
     else
