@@ -12,6 +12,7 @@
 #include "ui/theme/ShortDate.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -594,7 +595,13 @@ void ActionsViewModel::refreshPicks()
         }
         return;
     }
+    // An id is made only for the actions of a meeting something was picked in.
+    QSet<QString> meetings;
+    for (const ActionItem &picked : std::as_const(m_selected))
+        meetings.insert(picked.meetingID);
     for (const ActionItem &item : all) {
+        if (!meetings.contains(item.meetingID))
+            continue;
         auto found = m_selected.find(item.id());
         if (found != m_selected.end() && found->text == item.text)
             *found = item;

@@ -139,4 +139,28 @@ TEST_F(SelectionTest, ANoteRewrittenBeforeTheConfirmationLosesOnlyThePickedActio
             << todo.rawLine.toStdString();
 }
 
+TEST_F(SelectionTest, ManyPicksAllGoAfterAReloadAndOtherMeetingsKeepTheirs)
+{
+    // More picks than are looked up one by one: the page finds them in one walk of the list.
+    QString notes = QStringLiteral("# Budget\n");
+    for (int k = 0; k < 70; ++k)
+        notes += QStringLiteral("- [ ] Azione %1\n").arg(k);
+    meeting(first, QStringLiteral("Budget"), notes);
+    meeting(second, QStringLiteral("Revisione"), QStringLiteral("- [ ] Resta\n"));
+    reload();
+    ActionsViewModel &vm = makePage();
+    vm.startSelecting();
+    for (int k = 0; k < 70; ++k)
+        vm.toggleSelection(idOf(QStringLiteral("Azione %1").arg(k)));
+    // Sync ticks one of them off on its own line before the confirmation: its line goes too.
+    notes.replace(QStringLiteral("- [ ] Azione 5\n"), QStringLiteral("- [x] Azione 5\n"));
+    writeFile(root + QLatin1Char('/') + first + u"/notes.md", notes.toUtf8());
+    reload();
+    vm.deleteSelected();
+    ASSERT_TRUE(waitUntil([&] { return !store->deletingActions(); }));
+    EXPECT_EQ(readFile(root + QLatin1Char('/') + first + u"/notes.md"), QByteArray("# Budget\n"));
+    EXPECT_EQ(readFile(root + QLatin1Char('/') + second + u"/notes.md"), QByteArray("- [ ] Resta\n"));
+    EXPECT_EQ(store->deletedTodos().size(), 70);
+}
+
 } // namespace
