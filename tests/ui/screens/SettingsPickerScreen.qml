@@ -18,9 +18,12 @@ SettingsView {
 
     initialSection: "aspetto"
 
+    readonly property bool pending: opener.running
+
     // The page is made after the first frame; the menu opens once the window shows, a few
     // turns later.
     Timer {
+        id: opener
         property int turns: 0
 
         interval: 50

@@ -51,14 +51,19 @@ void prepare(const ScreenView &screen)
 }
 
 // Draws until two grabs in a row agree (animations and deferred work done) with nothing left
-// on the thread pool (views read files there), for at most 5 s.
+// on the thread pool (views read files there), for at most 5 s. A screen that opens something
+// on a timer of its own says so in `pending`: two quiet grabs before it fires are not the view.
 QImage settled(QQuickView &view)
 {
+    const auto pending = [&view] {
+        const QObject *root = view.rootObject();
+        return root && root->property("pending").toBool();
+    };
     QImage last = view.grabWindow();
     int same = 0;
     QElapsedTimer clock;
     clock.start();
-    while (same < 2 && clock.elapsed() < 5000) {
+    while ((same < 2 || pending()) && clock.elapsed() < 5000) {
         const bool idle = QThreadPool::globalInstance()->waitForDone(50);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         const QImage next = view.grabWindow();

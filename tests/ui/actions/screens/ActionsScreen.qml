@@ -26,8 +26,11 @@ Rectangle {
         }
     }
 
+    readonly property bool pending: opener.running
+
     // Popups open once the window shows.
     Timer {
+        id: opener
         running: screen.popover > 0
         interval: 50
         onTriggered: {

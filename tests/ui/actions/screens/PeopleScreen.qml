@@ -29,7 +29,10 @@ Rectangle {
         Component.onCompleted: if (screen.openName.length > 0) page.viewModel.toggle(screen.openName)
     }
 
+    readonly property bool pending: opener.running
+
     Timer {
+        id: opener
         running: screen.mergeOpen
         interval: 50
         onTriggered: {
