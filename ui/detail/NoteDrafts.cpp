@@ -322,16 +322,22 @@ bool NoteDrafts::flushSaves()
     }
     if (m_aiDirty && m_store && !m_unreadable[int(Note::ai)] && !m_merging[int(Note::ai)]) {
         const QString text = m_aiNotesDraft;
-        (void)m_store->saveNotes(text, *meeting, false);
-        // The disk decides, not the reported result.
-        const FileIO::TextRead back = FileIO::readText(path(s_aiFile));
-        if (back.ok() && back.text == text) {
-            LibraryWatcher::ownWrite(path(s_aiFile));
-            Q_EMIT noteWritten(s_aiFile);
-            setBaseline(Note::ai, text);
-        }
+        if (m_store->saveNotes(text, *meeting, false))
+            wroteAiNote(text);
     }
     return !m_personalDirty && !m_aiDirty;
+}
+
+void NoteDrafts::wroteAiNote(const QString &text)
+{
+    // What was written is the base of the next merge, even when another editor has replaced the
+    // file a moment later: taking that file as the base would make its change look like ours.
+    setBaseline(Note::ai, text);
+    Q_EMIT noteWritten(s_aiFile);
+    // Only a file still as written is ours for the watcher; a newer one is news to take in.
+    const FileIO::TextRead back = FileIO::readText(path(s_aiFile));
+    if (back.ok() && back.text == text)
+        LibraryWatcher::ownWrite(path(s_aiFile));
 }
 
 void NoteDrafts::reconcileFromDisk()
@@ -444,10 +450,9 @@ void NoteDrafts::restoreVersion(const QString &text)
     if (dirty(note))
         return;
     if (note == Note::ai) {
-        (void)m_store->saveNotes(text, *meeting, true);
+        const bool written = m_store->saveNotes(text, *meeting, true).has_value();
         setDraft(Note::ai, text, true);
-        const FileIO::TextRead back = FileIO::readText(path(s_aiFile));
-        if (back.ok() && back.text == text)
+        if (written)
             setBaseline(Note::ai, text);
     } else {
         NoteHistory::snapshotBeforeWriting(path(s_personalFile), meeting->id, NoteHistory::Reason::edit, true);

@@ -159,6 +159,8 @@ private:
     // An outside change the save is about to write over goes into the draft first; false when
     // that merge runs in the background and the write waits for it.
     bool catchUpWithDisk(Note note);
+    // The AI note's file was written with this text.
+    void wroteAiNote(const QString &text);
 
     // Drafts and disk texts up to this many characters together are merged in place.
     static constexpr qsizetype s_mergeInPlaceLimit = 256 * 1024;

@@ -148,6 +148,45 @@ TEST_F(NoteDraftsTest, EditsMadeBesideThePageAreShownAndKeptByTheNextSave)
     EXPECT_FALSE(page->drafts()->personalDirty());
 }
 
+// Another editor replaces the note the moment after the page wrote it, before the page looks
+// again: the page's write, not that file, is what the change is merged against, so the typing
+// and the other editor's paragraph both stay, with no conflict.
+TEST_F(NoteDraftsTest, AFileReplacedRightAfterThePageWroteItMergesWithoutAConflict)
+{
+    meeting(kId, {{"notes.md", "# Nota\n\nIl budget resta.\n\nProssimi passi:\n"}});
+    auto page = open(kId);
+    const QString notes = folder(kId) + QStringLiteral("/notes.md");
+    const auto until = [&](const std::function<bool()> &done) {
+        return waitUntil([&] {
+            timers.advance(MeetingFilesWatcher::quiet);
+            return done();
+        });
+    };
+    bool replaced = false;
+    QObject::connect(page->drafts(), &NoteDrafts::noteWritten, page.get(), [&](const QString &file) {
+        if (file != u"notes.md" || replaced)
+            return;
+        replaced = true;
+        writeFile(notes + QStringLiteral(".tmp"), readFile(notes).replace("# Nota\n", "# Nota\n\nScritto altrove.\n"));
+        ASSERT_TRUE(QFile::remove(notes));
+        ASSERT_TRUE(QFile::rename(notes + QStringLiteral(".tmp"), notes));
+    });
+
+    page->drafts()->setAiNotesDraft(QStringLiteral("# Nota\n\nIl budget resta.\n\nProssimi passi:\nPrima."));
+    timers.advance(NoteDrafts::saveDelay);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(page->drafts()->aiBaseline(), QStringLiteral("# Nota\n\nIl budget resta.\n\nProssimi passi:\nPrima."));
+    // The typing goes on before the page hears of the other editor.
+    page->drafts()->setAiNotesDraft(QStringLiteral("# Nota\n\nIl budget resta.\n\nProssimi passi:\nPrima. Seconda."));
+    const QString both
+        = QStringLiteral("# Nota\n\nScritto altrove.\n\nIl budget resta.\n\nProssimi passi:\nPrima. Seconda.");
+    ASSERT_TRUE(until([&] { return page->drafts()->aiNotesDraft().contains(u"Scritto altrove."); }))
+        << page->drafts()->aiNotesDraft().toStdString();
+    EXPECT_EQ(page->drafts()->aiNotesDraft(), both);
+    EXPECT_TRUE(page->drafts()->flushSaves());
+    EXPECT_EQ(disk(kId, QStringLiteral("notes.md")), both);
+}
+
 // The owner picker of a note's to-dos offers the owners this very note names and the people
 // of the people page, also for a meeting of no project, after the project's known names.
 TEST_F(NoteDraftsTest, ALongMergeRunsAsideWithTheSavesHeldAndKeepsTheTypingOfMeanwhile)
