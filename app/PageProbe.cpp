@@ -20,6 +20,11 @@ constexpr int kQuietMs = 300;
 // What a frame showed.
 constexpr int kContent = 1;
 constexpr int kSettled = 2;
+// What holds a shown page back from settling, told in the frames' timeline.
+constexpr int kPageBusy = 4;
+constexpr int kLookingAtNotes = 8;
+constexpr int kReloading = 16;
+constexpr int kSidebarBuilding = 32;
 constexpr int kLimitMs = 10'000;
 
 double threadCpuMs()
@@ -223,9 +228,25 @@ int PageProbe::state() const
     // Settled: nothing more to come from the switch, neither on the page nor from the notes
     // it has the store read again after its first frame.
     const SidebarModel *list = sidebar();
-    const bool idle = pageIdle(page) && !m_store.isLookingAtNotes() && !m_store.isReloadingInBackground()
-        && !(list && list->building());
-    return kContent | (idle ? kSettled : 0);
+    const int busy = (pageIdle(page) ? 0 : kPageBusy) | (m_store.isLookingAtNotes() ? kLookingAtNotes : 0)
+        | (m_store.isReloadingInBackground() ? kReloading : 0) | (list && list->building() ? kSidebarBuilding : 0);
+    return kContent | busy | (busy == 0 ? kSettled : 0);
+}
+
+QByteArray PageProbe::stateLetters(int state)
+{
+    if (state & kSettled)
+        return "s";
+    if (!(state & kContent))
+        return {};
+    // Content shown, and what it waits for: the page (p), the store's look at the notes (n),
+    // a reload (r), the sidebar (b).
+    QByteArray letters = "c";
+    for (const auto &[bit, letter] :
+        {std::pair{kPageBusy, 'p'}, {kLookingAtNotes, 'n'}, {kReloading, 'r'}, {kSidebarBuilding, 'b'}})
+        if (state & bit)
+            letters += letter;
+    return letters;
 }
 
 void PageProbe::frame(const FrameWatch::Frame &frame)
@@ -235,10 +256,7 @@ void PageProbe::frame(const FrameWatch::Frame &frame)
     ++m_count;
     m_lastNs = frame.swappedNs;
     if (m_timeline.size() < 400)
-        m_timeline += (m_timeline.isEmpty() ? "" : ",") + ms(frame.swappedNs - m_startNs)
-            + ((frame.state & kSettled)        ? "s"
-                    : (frame.state & kContent) ? "c"
-                                               : "");
+        m_timeline += (m_timeline.isEmpty() ? "" : ",") + ms(frame.swappedNs - m_startNs) + stateLetters(frame.state);
     if ((frame.state & kContent) && m_firstNs == 0) {
         m_firstNs = frame.swappedNs;
         m_firstCpuMs = threadCpuMs() - m_startCpuMs;

@@ -41,6 +41,7 @@ public:
 private:
     void readCommands();
     void open(const QByteArray &key);
+    [[nodiscard]] static QByteArray stateLetters(int state);
     [[nodiscard]] int state() const;
     void frame(const FrameWatch::Frame &frame);
     void quiet();

@@ -269,6 +269,9 @@ public:
             std::fprintf(stderr, "window_bench (%s): %s\n", qPrintable(m_root), line ? line->constData() : "no answer");
             return std::nullopt;
         }
+        // Asked for, each frame of the switch with what it waited for.
+        if (qEnvironmentVariableIsSet("NORVANE_PAGE_PROBE_FRAMES"))
+            std::fprintf(stderr, "%s\n", line->constData());
         const QList<QByteArray> words = line->split(' ');
         Opened opened;
         for (qsizetype i = 2; i + 1 < words.size(); i += 2) {

@@ -511,9 +511,12 @@ public:
         known.entries = m_entries;
         return known;
     }
-    // The meetings of `meetings` a rebuild would read again when their notes' stamps are
+    // The meetings of `meetings` whose notes a rebuild would read again when their stamps are
     // `stamps` (one per meeting, in order): any thread. A rebuild given these as `only` ends
-    // with the list a full rebuild gives, when no other note changed since the stamps were taken.
+    // with the list a full rebuild gives, when no other note changed since the stamps were taken:
+    // a meeting whose fields changed is found by the rebuild itself, which compares them over a
+    // list other than its last one (a digest of the date's zone and daylight time per meeting,
+    // the dearest part of a look at a large library, is not made twice).
     static QSet<QString> changedAmong(
         const Known &known, const QList<Meeting> &meetings, const QList<NoteStamps> &stamps)
     {
@@ -521,8 +524,7 @@ public:
         for (qsizetype i = 0; i < meetings.size(); ++i) {
             const Meeting &meeting = meetings[i];
             const auto found = known.entries.constFind(meeting.id);
-            if (found == known.entries.cend() || !found->settled || found->stamps != digestOf(stamps[i])
-                || found->source != Source::of(meeting))
+            if (found == known.entries.cend() || !found->settled || found->stamps != digestOf(stamps[i]))
                 changed.insert(meeting.id);
         }
         return changed;
