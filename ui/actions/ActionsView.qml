@@ -36,6 +36,10 @@ Item {
     ListView {
         id: list
         objectName: "actionsList"
+        // No current row: the view's own highlight would glide after it at 400 pixels a
+        // second whenever the rows above it move, redrawing the window all the while.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
         anchors.fill: parent
         anchors.bottomMargin: selectionBarSlot.height
         clip: true

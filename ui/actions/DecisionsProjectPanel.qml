@@ -63,6 +63,10 @@ Column {
     ListView {
         id: rows
         objectName: "projectRows"
+        // No current row: the view's own highlight would glide after it at 400 pixels a
+        // second whenever the rows above it move, redrawing the window all the while.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
         width: panel.width
         height: Math.min(contentHeight + 12, 280)
         topMargin: 6

@@ -97,6 +97,10 @@ Column {
     }
     ListView {
         id: candidates
+        // No current row: the view's own highlight would glide after it at 400 pixels a
+        // second whenever the rows above it move, redrawing the window all the while.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
         visible: count > 0
         width: panel.width
         height: Math.min(260, contentHeight + 12)

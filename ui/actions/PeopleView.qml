@@ -34,6 +34,10 @@ Item {
     ListView {
         id: list
         objectName: "peopleList"
+        // No current row: the view's own highlight would glide after it at 400 pixels a
+        // second whenever the rows above it move, redrawing the window all the while.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
         anchors.fill: parent
         clip: true
         interactive: false

@@ -91,6 +91,10 @@ Column {
         ListView {
             id: actionList
             objectName: "personActions"
+            // No current row: the view's own highlight would glide after it at 400 pixels a
+            // second whenever the rows above it move, redrawing the window all the while.
+            currentIndex: -1
+            highlightFollowsCurrentItem: false
             width: parent.width
             height: Math.min(contentHeight, details.maxActionsHeight)
             clip: true

@@ -57,6 +57,10 @@ Rectangle {
     ListView {
         id: conversation
         objectName: "askConversation"
+        // No current row: the view's own highlight would glide after it at 400 pixels a
+        // second whenever the rows above it move, redrawing the window all the while.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
         anchors.fill: parent
         anchors.margins: 1
         clip: true

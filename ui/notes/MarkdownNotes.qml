@@ -147,6 +147,10 @@ Item {
     ListView {
         id: list
         objectName: "noteRows"
+        // No current row: the view's own highlight would glide after it at 400 pixels a
+        // second whenever the rows above it move, redrawing the window all the while.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
         width: view.width
         // In a host's column: as high as every row, so the host scrolls them.
         height: view.scrolls ? view.height : contentHeight

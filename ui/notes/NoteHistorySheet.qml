@@ -89,6 +89,9 @@ Rectangle {
             clip: true
             model: history
             currentIndex: history.selectedIndex
+            // The view's own highlight jumps to the current row instead of gliding there.
+            highlightMoveDuration: 0
+            highlightResizeDuration: 0
             activeFocusOnTab: true
             Keys.onUpPressed: history.select(history.selectedIndex - 1)
             Keys.onDownPressed: history.select(history.selectedIndex + 1)

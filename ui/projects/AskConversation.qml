@@ -11,6 +11,10 @@ Item {
 
     ListView {
         id: conversation
+        // No current row: the view's own highlight would glide after it at 400 pixels a
+        // second whenever the rows above it move, redrawing the window all the while.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
 
         readonly property AskAllPageModel turns: box.turns
 

@@ -69,6 +69,10 @@ AbstractButton {
         ListView {
             id: list
             objectName: "pickerList"
+            // No current row: the view's own highlight would glide after it at 400 pixels a
+            // second whenever the rows above it move, redrawing the window all the while.
+            currentIndex: -1
+            highlightFollowsCurrentItem: false
             anchors.fill: parent
             clip: true
             model: popup.visible ? picker.choices : null

@@ -25,6 +25,10 @@ Item {
     ListView {
         id: list
         objectName: "sharedList"
+        // No current row: the view's own highlight would glide after it at 400 pixels a
+        // second whenever the rows above it move, redrawing the window all the while.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
         anchors.fill: parent
         // The page scrolls under the window's toolbar band, not into it.
         clip: true

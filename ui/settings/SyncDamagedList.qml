@@ -28,6 +28,10 @@ Column {
     ListView {
         id: rows
         objectName: "syncDamagedList"
+        // No current row: the view's own highlight would glide after it at 400 pixels a
+        // second whenever the rows above it move, redrawing the window all the while.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
         width: block.width
         height: Math.min(contentHeight, 36 * 5)
         interactive: contentHeight > height

@@ -85,6 +85,10 @@ Column {
     ListView {
         id: nameList
         objectName: "ownerNames"
+        // No current row: the view's own highlight would glide after it at 400 pixels a
+        // second whenever the rows above it move, redrawing the window all the while.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
         visible: count > 0
         width: picker.width - 2 * picker.padding
         implicitWidth: widest

@@ -33,6 +33,9 @@ Menu {
         interactive: Window.window ? contentHeight + menu.topPadding + menu.bottomPadding > Window.window.height : false
         clip: true
         currentIndex: menu.currentIndex
+        // The view's own highlight jumps to the current row instead of gliding there.
+        highlightMoveDuration: 0
+        highlightResizeDuration: 0
         ScrollBar.vertical: TintedScrollBar {
             policy: entries.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }

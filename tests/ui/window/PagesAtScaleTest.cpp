@@ -18,6 +18,7 @@
 
 // The key and mouse helpers for windows, not widgets: this program runs a QGuiApplication.
 #undef QT_WIDGETS_LIB
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -215,6 +216,27 @@ void PagesAtScaleTest::check(const PageCase &page)
         QQmlIncubationController *incubation = m_view->engine()->incubationController();
         return !incubation || incubation->incubatingObjectCount() == 0;
     }));
+
+    // Once it stands, nothing in the list moves of itself: a view's own highlight gliding after
+    // its first row, after a walk to the end and back, would redraw the window for minutes.
+    const auto places = [&] {
+        QHash<QQuickItem *, QPointF> at;
+        for (QQuickItem *child : content->childItems())
+            at.insert(child, child->position());
+        return at;
+    };
+    const QHash<QQuickItem *, QPointF> before = places();
+    for (int frame = 0; frame < 3; ++frame) {
+        QSignalSpy swapped(m_view.get(), &QQuickWindow::frameSwapped);
+        m_view->update();
+        ASSERT_TRUE(swapped.wait());
+    }
+    const QHash<QQuickItem *, QPointF> after = places();
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const QPointF was = before.value(it.key(), *it);
+        EXPECT_TRUE(*it == was) << it.key()->metaObject()->className() << " moved on its own from " << was.y() << " to "
+                                << it->y();
+    }
 }
 
 void PagesAtScaleTest::reachEnds(QQuickItem *page, QQuickItem *list, int rows)
