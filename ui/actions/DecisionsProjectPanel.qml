@@ -63,10 +63,10 @@ Column {
     ListView {
         id: rows
         objectName: "projectRows"
-        // No current row: the view's own highlight would glide after it at 400 pixels a
-        // second whenever the rows above it move, redrawing the window all the while.
-        currentIndex: -1
-        highlightFollowsCurrentItem: false
+        // The view's own highlight jumps to its current row: gliding there at 400 pixels a
+        // second, after rows that moved thousands of pixels, it redrew the window for minutes.
+        highlightMoveDuration: 0
+        highlightResizeDuration: 0
         width: panel.width
         height: Math.min(contentHeight + 12, 280)
         topMargin: 6

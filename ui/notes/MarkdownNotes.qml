@@ -147,10 +147,10 @@ Item {
     ListView {
         id: list
         objectName: "noteRows"
-        // No current row: the view's own highlight would glide after it at 400 pixels a
-        // second whenever the rows above it move, redrawing the window all the while.
-        currentIndex: -1
-        highlightFollowsCurrentItem: false
+        // The view's own highlight jumps to its current row: gliding there at 400 pixels a
+        // second, after rows that moved thousands of pixels, it redrew the window for minutes.
+        highlightMoveDuration: 0
+        highlightResizeDuration: 0
         width: view.width
         // In a host's column: as high as every row, so the host scrolls them.
         height: view.scrolls ? view.height : contentHeight

@@ -37,10 +37,10 @@ Item {
         bottomMargin: 32
         cacheBuffer: 400
         model: page.model.rows
-        // No current row: the view's own highlight would glide after it at 400 pixels a
-        // second whenever the rows above it move, redrawing the window all the while.
-        currentIndex: -1
-        highlightFollowsCurrentItem: false
+        // The view's own highlight jumps to its current row: gliding there at 400 pixels a
+        // second, after rows that moved thousands of pixels, it redrew the window for minutes.
+        highlightMoveDuration: 0
+        highlightResizeDuration: 0
 
         // A list leaves its rows where they are when its header grows (a synthesis, its failure,
         // the changes): at the top of the page, the page stays at its top.
