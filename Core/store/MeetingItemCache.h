@@ -511,23 +511,16 @@ public:
         known.entries = m_entries;
         return known;
     }
-    // The meetings of `meetings` whose notes a rebuild would read again when their stamps are
-    // `stamps` (one per meeting, in order): any thread. A rebuild given these as `only` ends
+    // Whether a rebuild would read the notes of `meeting` again when their stamps are `stamps`:
+    // any thread, several at once. A rebuild given the meetings this holds for as `only` ends
     // with the list a full rebuild gives, when no other note changed since the stamps were taken:
     // a meeting whose fields changed is found by the rebuild itself, which compares them over a
     // list other than its last one (a digest of the date's zone and daylight time per meeting,
     // the dearest part of a look at a large library, is not made twice).
-    static QSet<QString> changedAmong(
-        const Known &known, const QList<Meeting> &meetings, const QList<NoteStamps> &stamps)
+    static bool changedAt(const Known &known, const Meeting &meeting, const NoteStamps &stamps)
     {
-        QSet<QString> changed;
-        for (qsizetype i = 0; i < meetings.size(); ++i) {
-            const Meeting &meeting = meetings[i];
-            const auto found = known.entries.constFind(meeting.id);
-            if (found == known.entries.cend() || !found->settled || found->stamps != digestOf(stamps[i]))
-                changed.insert(meeting.id);
-        }
-        return changed;
+        const auto found = known.entries.constFind(meeting.id);
+        return found == known.entries.cend() || !found->settled || found->stamps != digestOf(stamps);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "Core/store/MeetingLibrary.h"
 #include "Core/store/MeetingStore.h"
+#include "Core/store/PageNotesLook.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/MeetingFixtures.h"
 #include "tests/support/TestEnv.h"
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -438,6 +440,55 @@ TEST_F(IncrementalReloadTest, aLookAtTheNotesOffThisThreadEndsAsAFullRebuild)
         if (c.actions && c.decisions) {
             ASSERT_NO_FATAL_FAILURE(expectEqualsFullRebuild(store));
         }
+    }
+}
+
+// A page that appears looks at the notes once: over a library whose look runs on the reading
+// pool it starts while the page is made, before its first frame, and the page's drawn frame
+// asks for nothing more; over a small one it waits for that frame, as it reads on this thread.
+// The next appearance looks again, and sees a note changed on disk since.
+TEST_F(IncrementalReloadTest, aPageLooksAtTheNotesOnceEachTimeItAppears)
+{
+    const qint64 dayAgo = QDateTime::currentSecsSinceEpoch() - 24 * 3600;
+    const QStringList folders = MeetingFixtures::generate(root(), 30);
+    ageEverything(root(), dayAgo);
+    const QString notes = root() + u'/' + folders[7] + QStringLiteral("/notes.md");
+    for (const bool offThread : {true, false}) {
+        SCOPED_TRACE(offThread ? "off this thread" : "on this thread");
+        MeetingStore store;
+        store.setNotesLookOffThreadFrom(offThread ? 0 : 1'000'000);
+        store.reload();
+        QSignalSpy published(&store, &MeetingStore::actionsChanged);
+        const auto settled
+            = [&] { return waitUntil([&] { return !store.isLookingAtNotes(); }, std::chrono::seconds(20)); };
+
+        for (int appearance = 1; appearance <= 2; ++appearance) {
+            SCOPED_TRACE(appearance);
+            PageNotesLook look(true, false);
+            look.ahead(&store);
+            EXPECT_EQ(store.isLookingAtNotes(), offThread);
+            EXPECT_EQ(published.count(), appearance - 1); // nothing read on this thread yet
+            ASSERT_TRUE(settled());
+            look.drawn(&store);
+            ASSERT_TRUE(settled());
+            EXPECT_EQ(published.count(), appearance);
+            // Another program changes a note before the page appears again.
+            writeFile(notes, "## Azioni\n- [ ] Scritta altrove " + QByteArray::number(appearance) + "\n");
+            setModified(notes, dayAgo + appearance);
+        }
+        const QString seen = QStringLiteral("Scritta altrove 1");
+        EXPECT_TRUE(std::any_of(store.actions().cbegin(), store.actions().cend(), [&](const ActionItem &item) {
+            return item.text == seen;
+        }));
+        // A page gone before it drew asked for one look; a later page is not owed one.
+        PageNotesLook gone(true, false);
+        gone.ahead(&store);
+        ASSERT_TRUE(settled());
+        const qsizetype before = published.count();
+        PageNotesLook next(true, false);
+        next.drawn(&store);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(published.count(), before + 1);
     }
 }
 

@@ -24,8 +24,12 @@ Item {
         onOpenFolderRequested: (name) => page.openProjectRequested(name)
     }
 
-    // The notes are read again from disk once the page shows what the store holds; the rows
-    // past the view are made from then on, so that the first frame makes only those in view.
+    // The notes are looked at again from disk: over a large library while the page is made, on
+    // threads of its own beside the first frame; over a small one, on this thread, once the page
+    // shows what the store holds.
+    Component.onCompleted: model.lookAhead()
+    // The rows past the view are made once the page has drawn, so that the first frame makes
+    // only those in view.
     FirstFrame {
         onDrawn: {
             list.cacheBuffer = 400

@@ -840,10 +840,14 @@ QString ActionsViewModel::groupLabel() const
     return m_byProject ? tr("Progetto") : tr("Scadenza");
 }
 
+void ActionsViewModel::lookAhead()
+{
+    m_look.ahead(m_store);
+}
+
 void ActionsViewModel::reloadActions()
 {
-    if (m_store)
-        m_store->reloadNotesInBackground(true, false);
+    m_look.drawn(m_store);
 }
 
 void ActionsViewModel::pickGrouping(bool byProject)

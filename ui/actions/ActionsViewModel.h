@@ -2,6 +2,7 @@
 
 #include "Core/store/ActionItem.h"
 #include "Core/store/MeetingStore.h"
+#include "Core/store/PageNotesLook.h"
 #include "ui/actions/ActionsListModel.h"
 #include "ui/actions/ActionsOpening.h"
 #include "ui/actions/MeetingRuns.h"
@@ -159,6 +160,7 @@ public:
     void finishNow();
 
     // The page came on screen: the store rereads the notes.
+    Q_INVOKABLE void lookAhead();
     Q_INVOKABLE void reloadActions();
     // The rows of the three pills: each sets its value, then closes its popover.
     Q_INVOKABLE void pickGrouping(bool byProject);
@@ -281,6 +283,7 @@ private:
     void announce();
 
     QPointer<MeetingStore> m_store;
+    PageNotesLook m_look{true, false};
     const ProfileView *m_profile = nullptr;
     ActionsListModel m_rows;
 

@@ -106,10 +106,14 @@ void DecisionsViewModel::setPickerQuery(const QString &query)
     deriveChoices();
 }
 
+void DecisionsViewModel::lookAhead()
+{
+    m_look.ahead(m_store);
+}
+
 void DecisionsViewModel::appeared()
 {
-    if (m_store)
-        m_store->reloadNotesInBackground(false, true);
+    m_look.drawn(m_store);
 }
 
 void DecisionsViewModel::choose(const QString &project)

@@ -2,6 +2,7 @@
 
 #include "Core/store/DecisionItem.h"
 #include "Core/store/Meeting.h"
+#include "Core/store/PageNotesLook.h"
 #include "Core/store/RowChanges.h"
 #include "ui/actions/DecisionRowsModel.h"
 #include "ui/actions/MeetingRuns.h"
@@ -80,6 +81,7 @@ public:
 
     // After the page's first frame: the store rebuilds its decisions (nothing when nothing
     // changed); what changed is patched into the cards.
+    Q_INVOKABLE void lookAhead();
     Q_INVOKABLE void appeared();
     // A popover row: sets the filter (empty: all projects), closes the popover, empties the query.
     Q_INVOKABLE void choose(const QString &project);
@@ -139,6 +141,7 @@ private:
     [[nodiscard]] std::optional<QColor> projectColor(const std::optional<QString> &project) const;
 
     QPointer<MeetingStore> m_store;
+    PageNotesLook m_look{false, true};
     const Clock *m_clock;
     std::optional<QString> m_folder;
     bool m_showAll = false;

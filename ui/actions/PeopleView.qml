@@ -21,9 +21,13 @@ Item {
         onOpenMeetingRequested: (meetingID) => page.openMeetingRequested(meetingID)
     }
 
-    Component.onCompleted: model.appear()
-    // The notes are read again from disk once the page shows the cards of what the store holds:
-    // the reading holds the main thread, and the cards would wait for it.
+    Component.onCompleted: {
+        model.appear()
+        model.lookAhead()
+    }
+    // The notes are looked at again from disk: over a large library while the page is made, on
+    // threads of its own beside the cards; over a small one once the page shows the cards of what
+    // the store holds, as the reading holds the main thread and the cards would wait for it.
     Loader {
         active: model.loaded
         sourceComponent: FirstFrame {

@@ -443,11 +443,14 @@ void PeopleViewModel::appear()
     schedule();
 }
 
+void PeopleViewModel::lookAhead()
+{
+    m_look.ahead(m_store);
+}
+
 void PeopleViewModel::reloadNotes()
 {
-    if (!m_store)
-        return;
-    m_store->reloadNotesInBackground(true, true);
+    m_look.drawn(m_store);
 }
 
 void PeopleViewModel::refresh()

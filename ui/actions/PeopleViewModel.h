@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/store/MeetingStore.h"
+#include "Core/store/PageNotesLook.h"
 #include "ui/actions/MeetingRuns.h"
 #include "ui/actions/PeopleCards.h"
 
@@ -158,6 +159,7 @@ public:
     Q_INVOKABLE void appear();
     // After the page's first frame with its cards: the store rereads actions and decisions; what changed
     // reaches the cards where they stand.
+    Q_INVOKABLE void lookAhead();
     Q_INVOKABLE void reloadNotes();
     Q_INVOKABLE void toggle(const QString &name);
     Q_INVOKABLE void openMeeting(const QString &meetingID);
@@ -185,6 +187,7 @@ private:
     void show(QList<PeopleCards::Card> rows);
 
     QPointer<MeetingStore> m_store;
+    PageNotesLook m_look{true, true};
     PeopleListModel m_cards{*this};
     QList<PeopleCards::Card> m_rows;
     QString m_query;

@@ -13,7 +13,10 @@ Item {
 
     readonly property AnalyticsViewModel model: AnalyticsViewModel {}
 
-    // The notes are read again from disk once the page shows what the store holds.
+    // The notes are looked at again from disk: over a large library while the page is made, on
+    // threads of its own beside the first frame; over a small one, on this thread, once the page
+    // shows what the store holds.
+    Component.onCompleted: page.model.lookAhead()
     FirstFrame {
         onDrawn: page.model.appear()
     }

@@ -94,9 +94,14 @@ void AnalyticsViewModel::today()
     recompute();
 }
 
+void AnalyticsViewModel::lookAhead()
+{
+    m_look.ahead(&m_store);
+}
+
 void AnalyticsViewModel::appear()
 {
-    m_store.reloadNotesInBackground(true, true);
+    m_look.drawn(&m_store);
 }
 
 QString AnalyticsViewModel::meetingsCaption() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/store/AnalyticsDigest.h"
+#include "Core/store/PageNotesLook.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -59,6 +60,7 @@ public:
     // "Oggi": the anchor back to now; the period stays.
     Q_INVOKABLE void today();
     // The page came on screen: actions, then decisions, as they are on disk now.
+    Q_INVOKABLE void lookAhead();
     Q_INVOKABLE void appear();
 
     [[nodiscard]] const AnalyticsRange &range() const { return m_range; }
@@ -122,6 +124,7 @@ private:
     [[nodiscard]] QColor accent() const;
 
     MeetingStore &m_store;
+    PageNotesLook m_look{true, true};
     Clock &m_clock;
     QPointer<ThemeManager> m_theme;
     AnalyticsPeriod m_period = AnalyticsPeriod::week;

@@ -50,7 +50,10 @@ Item {
         }
     }
 
-    // The notes are read again from disk once the page shows what the store holds.
+    // The notes are looked at again from disk: over a large library while the page is made, on
+    // threads of its own beside the first frame; over a small one, on this thread, once the page
+    // shows what the store holds.
+    Component.onCompleted: home.lookAhead()
     FirstFrame {
         onDrawn: home.appeared()
     }

@@ -236,10 +236,14 @@ void HomeViewModel::drawPhrase()
     Q_EMIT phraseChanged();
 }
 
+void HomeViewModel::lookAhead()
+{
+    m_look.ahead(m_store);
+}
+
 void HomeViewModel::appeared()
 {
-    if (m_store)
-        m_store->reloadNotesInBackground(true, false);
+    m_look.drawn(m_store);
 }
 
 QList<CalEvent> HomeViewModel::events() const

@@ -7,6 +7,7 @@
 #include "Core/store/Meeting.h"
 #include "Core/store/MeetingStore.h"
 #include "Core/store/MemoryLine.h"
+#include "Core/store/PageNotesLook.h"
 #include "Core/store/RowChanges.h"
 #include "ui/actions/MeetingRuns.h"
 #include "ui/home/HomeRows.h"
@@ -132,6 +133,7 @@ public:
 
     // After the page's first frame: the notes are read again, and today's actions follow (each
     // visit builds a new model, with a new phrase).
+    Q_INVOKABLE void lookAhead();
     Q_INVOKABLE void appeared();
     Q_INVOKABLE void drawPhrase();
     Q_INVOKABLE void openMemory();
@@ -194,6 +196,7 @@ private:
     void recomputeStore();
 
     QPointer<MeetingStore> m_store;
+    PageNotesLook m_look{true, false};
     QPointer<CalendarStore> m_calendar;
     QPointer<UserProfile> m_profile;
     QPointer<RecorderModel> m_recorder;

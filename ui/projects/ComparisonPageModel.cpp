@@ -107,11 +107,14 @@ bool ComparisonPageModel::showClear() const
     return m_model && (!m_model->result().isEmpty() || m_model->idA() || m_model->idB());
 }
 
+void ComparisonPageModel::lookAhead()
+{
+    m_look.ahead(m_store);
+}
+
 void ComparisonPageModel::appeared()
 {
-    if (!m_store)
-        return;
-    m_store->reloadNotesInBackground(true, true);
+    m_look.drawn(m_store);
 }
 
 void ComparisonPageModel::chooseA(const QString &meetingID)

@@ -5,6 +5,7 @@
 #include "Core/ai/questions/CompareModel.h"
 #include "Core/store/Meeting.h"
 #include "Core/store/MeetingStore.h"
+#include "Core/store/PageNotesLook.h"
 
 #include <QObject>
 #include <QPointer>
@@ -53,6 +54,7 @@ public:
     [[nodiscard]] bool showClear() const;
 
     // The page came on screen: the store's actions, then its decisions.
+    Q_INVOKABLE void lookAhead();
     Q_INVOKABLE void appeared();
     Q_INVOKABLE void chooseA(const QString &meetingID);
     Q_INVOKABLE void chooseB(const QString &meetingID);
@@ -69,6 +71,7 @@ private:
 
     QPointer<CompareModel> m_model;
     QPointer<MeetingStore> m_store;
+    PageNotesLook m_look{true, true};
     QPointer<AIManager> m_manager;
     AIService m_ai;
 };

@@ -23,7 +23,10 @@ Item {
         store: page.store
     }
 
-    // The notes are read again from disk once the page shows what the store holds.
+    // The notes are looked at again from disk: over a large library while the page is made, on
+    // threads of its own beside the first frame; over a small one, on this thread, once the page
+    // shows what the store holds.
+    Component.onCompleted: pageState.lookAhead()
     FirstFrame {
         onDrawn: pageState.appeared()
     }

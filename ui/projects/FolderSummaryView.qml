@@ -20,8 +20,13 @@ Item {
 
     signal openMeeting(string meetingID)
 
-    Component.onCompleted: model.appear()
-    // The notes are read again from disk once the page shows what the store holds.
+    // The notes are looked at again from disk: over a large project's page while it is made, on
+    // threads of its own beside the first frame; over a small one, on this thread, once the page
+    // shows what the store holds.
+    Component.onCompleted: {
+        model.appear()
+        model.lookAhead()
+    }
     FirstFrame {
         onDrawn: page.model.reloadNotes()
     }

@@ -374,7 +374,15 @@ void FolderSummaryViewModel::reloadNotes()
     // making the sections brings the runs with them, and a change before then asks it again.
     if (!m_sectionsPending)
         ensureRuns();
-    store().reloadNotesInBackground(true, true);
+    m_look.drawn(&store());
+}
+
+void FolderSummaryViewModel::lookAhead()
+{
+    // Only while a worker makes the sections: it brings the runs from before the reread with
+    // it, where otherwise they would be made here, before the page's first frame.
+    if (m_sectionsPending)
+        m_look.ahead(&store());
 }
 
 QString FolderSummaryViewModel::dateText(const QDateTime &date)

@@ -6,6 +6,7 @@
 #include "Core/store/DecisionItem.h"
 #include "Core/store/Meeting.h"
 #include "Core/store/MeetingStore.h"
+#include "Core/store/PageNotesLook.h"
 #include "Core/store/RowChanges.h"
 #include "ui/actions/MeetingRuns.h"
 #include "ui/projects/ProjectPageRows.h"
@@ -93,6 +94,7 @@ public:
     Q_INVOKABLE void appear();
     // After the page's first frame: the store rereads actions and decisions from disk; what
     // changed is patched into the rows.
+    Q_INVOKABLE void lookAhead();
     Q_INVOKABLE void reloadNotes();
 
     [[nodiscard]] QColor tint() const { return m_tint; }
@@ -227,6 +229,7 @@ private:
     ProjectPageRows m_rows;
     quint64 m_sectionsAsked = 0;
     bool m_sectionsPending = false;
+    PageNotesLook m_look{true, true};
 
     std::optional<QString> m_synthesis;
     bool m_synthesisStale = false;
