@@ -1,38 +1,12 @@
 // The actions, through the action book: each change it makes is published here.
 #include "Core/store/MeetingStore.h"
 
+#include "Core/store/ReadingPool.h"
+
 #include <QFutureWatcher>
-#include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <numeric>
-
-#include <sys/resource.h>
-#include <unistd.h>
-
-namespace {
-
-// The looks' own threads, niced: a page's first frame, and the renderer's threads beside it,
-// go first, and the stats take the cores left over.
-QThreadPool &lookingPool()
-{
-    static QThreadPool *pool = [] {
-        auto *made = new QThreadPool; // kept until the process ends
-        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
-        return made;
-    }();
-    return *pool;
-}
-
-void niceThisThread()
-{
-    thread_local const bool niced = ::setpriority(PRIO_PROCESS, ::gettid(), 10) == 0;
-    (void)niced;
-}
-
-} // namespace
 
 void MeetingStore::reloadActions()
 {
@@ -80,7 +54,7 @@ void MeetingStore::reloadNotesInBackground(bool actions, bool decisions)
         watcher->deleteLater();
         takeNotesLook(watcher->result());
     });
-    // Stamped and compared on the looks' pool from a thread of the shared one, which waits for
+    // Stamped and compared on the niced threads from a thread of the shared one, which waits for
     // it: the comparison is a lookup per meeting in a table spread over the heap, slower on one
     // thread than the stats are on all of them.
     watcher->setFuture(QtConcurrent::run([meetings, actionsKnown, decisionsKnown] {
@@ -90,17 +64,15 @@ void MeetingStore::reloadNotesInBackground(bool actions, bool decisions)
         };
         QList<qsizetype> all(meetings.size());
         std::iota(all.begin(), all.end(), qsizetype(0));
-        const QList<Changed> changed
-            = QtConcurrent::blockingMapped<QList<Changed>>(&lookingPool(), all, [&](qsizetype i) {
-                  niceThisThread();
-                  const Meeting &meeting = meetings[i];
-                  const MeetingFolder::NoteStamps stamps = ActionBook::noteStamps(meeting);
-                  return Changed{
-                      .actions = actionsKnown && ActionBook::Cache::changedAt(*actionsKnown, meeting, stamps),
-                      .decisions
-                      = decisionsKnown && MeetingItemCache<DecisionItem>::changedAt(*decisionsKnown, meeting, stamps),
-                  };
-              });
+        const QList<Changed> changed = ReadingPool::blockingMappedNiced<QList<Changed>>(all, [&](qsizetype i) {
+            const Meeting &meeting = meetings[i];
+            const MeetingFolder::NoteStamps stamps = ActionBook::noteStamps(meeting);
+            return Changed{
+                .actions = actionsKnown && ActionBook::Cache::changedAt(*actionsKnown, meeting, stamps),
+                .decisions
+                = decisionsKnown && MeetingItemCache<DecisionItem>::changedAt(*decisionsKnown, meeting, stamps),
+            };
+        });
         NotesLookResult result;
         if (actionsKnown)
             result.actions.emplace();

@@ -22,6 +22,35 @@ namespace ReadingPool {
 [[nodiscard]] QThreadPool &shared();
 // Whether the calling thread is one of the pool's.
 [[nodiscard]] bool isCurrent();
+// Threads of the same kind niced below the window's, for a look that runs beside a page's
+// first frame: the frame, and the renderer's threads, go first, and its work takes the cores
+// they leave. Its jobs wait on no pool either.
+[[nodiscard]] QThreadPool &niced();
+[[nodiscard]] bool isNicedCurrent();
+
+namespace detail {
+
+// Nices the calling thread when it is one of niced()'s.
+void niceIfNiced();
+
+template <typename Result, typename Sequence, typename F>
+[[nodiscard]] Result mappedOn(QThreadPool &pool, bool onPool, const Sequence &sequence, F f)
+{
+    Result results(qsizetype(std::size(sequence)));
+    auto *out = results.data();
+    const auto items = std::cbegin(sequence);
+    if (onPool || results.size() < 2) {
+        for (qsizetype i = 0; i < results.size(); ++i)
+            out[i] = f(items[i]);
+        return results;
+    }
+    std::vector<qsizetype> positions(size_t(results.size()));
+    std::iota(positions.begin(), positions.end(), qsizetype(0));
+    QtConcurrent::blockingMap(&pool, positions, [&](qsizetype i) { out[i] = f(items[i]); });
+    return results;
+}
+
+} // namespace detail
 
 // `f` of every item, side by side, in the sequence's order; waits for all of them. Each result
 // goes straight into its place: no ordered gathering of results behind one lock, which holds
@@ -29,18 +58,17 @@ namespace ReadingPool {
 template <typename Result, typename Sequence, typename F>
 [[nodiscard]] Result blockingMapped(const Sequence &sequence, F f)
 {
-    Result results(qsizetype(std::size(sequence)));
-    auto *out = results.data();
-    const auto items = std::cbegin(sequence);
-    if (isCurrent() || results.size() < 2) {
-        for (qsizetype i = 0; i < results.size(); ++i)
-            out[i] = f(items[i]);
-        return results;
-    }
-    std::vector<qsizetype> positions(size_t(results.size()));
-    std::iota(positions.begin(), positions.end(), qsizetype(0));
-    QtConcurrent::blockingMap(&shared(), positions, [&](qsizetype i) { out[i] = f(items[i]); });
-    return results;
+    return detail::mappedOn<Result>(shared(), isCurrent(), sequence, std::move(f));
+}
+
+// The same on the niced threads.
+template <typename Result, typename Sequence, typename F>
+[[nodiscard]] Result blockingMappedNiced(const Sequence &sequence, F f)
+{
+    return detail::mappedOn<Result>(niced(), isNicedCurrent(), sequence, [&f](const auto &item) {
+        detail::niceIfNiced();
+        return f(item);
+    });
 }
 
 template <typename Sequence, typename F> [[nodiscard]] auto blockingMapped(const Sequence &sequence, F f)
