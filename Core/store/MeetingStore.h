@@ -436,8 +436,8 @@ public:
     // The same as reloadActions() (with `actions`) and reloadDecisions() (with `decisions`), for
     // a page that appears: every note's stamps are looked at on threads of their own, niced below
     // the window's, and this thread reads again only the notes found changed, on a later turn.
-    // Small libraries are looked at here and at once. Calls made while one runs are folded into one more after it; none
-    // starts while a background reload runs, which reads every note itself.
+    // Small libraries are looked at here and at once. Calls made while one runs are folded into
+    // one more after it; none starts while a background reload runs, which reads every note itself.
     void reloadNotesInBackground(bool actions, bool decisions);
     // Whether that look runs on its own threads rather than on this thread.
     [[nodiscard]] bool looksAtNotesOffThread() const { return m_meetings.size() >= m_notesLook.offThreadFrom; }

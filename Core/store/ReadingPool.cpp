@@ -47,7 +47,7 @@ namespace detail {
 
 void niceIfNiced()
 {
-    // A thread that waits for a map takes part in it: only the pool's own are niced. Once a
+    // A thread that waits for a map may take part in it: only the pool's own are niced. Once a
     // thread, and only ever raised, as an unprivileged thread cannot lower it again.
     thread_local const bool done
         = niced().contains(QThread::currentThread()) && ::setpriority(PRIO_PROCESS, ::gettid(), 10) == 0;

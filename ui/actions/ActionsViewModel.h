@@ -159,8 +159,9 @@ public:
     // Whatever a worker is working out, now (tests, and a choice that needs every row).
     void finishNow();
 
-    // The page came on screen: the store rereads the notes.
+    // While the page is made: the look at the notes starts, where it runs off the main thread.
     Q_INVOKABLE void lookAhead();
+    // The page came on screen: the store rereads the notes.
     Q_INVOKABLE void reloadActions();
     // The rows of the three pills: each sets its value, then closes its popover.
     Q_INVOKABLE void pickGrouping(bool byProject);

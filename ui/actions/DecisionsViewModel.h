@@ -79,9 +79,10 @@ public:
     [[nodiscard]] DecisionRowsModel *rows() { return &m_rows; }
     [[nodiscard]] ProjectChoicesModel *projects() { return &m_projects; }
 
+    // While the page is made: the look at the notes starts, where it runs off the main thread.
+    Q_INVOKABLE void lookAhead();
     // After the page's first frame: the store rebuilds its decisions (nothing when nothing
     // changed); what changed is patched into the cards.
-    Q_INVOKABLE void lookAhead();
     Q_INVOKABLE void appeared();
     // A popover row: sets the filter (empty: all projects), closes the popover, empties the query.
     Q_INVOKABLE void choose(const QString &project);

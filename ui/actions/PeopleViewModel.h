@@ -157,9 +157,10 @@ public:
 
     // The page came on screen: the cards are made and sort afresh.
     Q_INVOKABLE void appear();
+    // While the page is made: the look at the notes starts, where it runs off the main thread.
+    Q_INVOKABLE void lookAhead();
     // After the page's first frame with its cards: the store rereads actions and decisions; what changed
     // reaches the cards where they stand.
-    Q_INVOKABLE void lookAhead();
     Q_INVOKABLE void reloadNotes();
     Q_INVOKABLE void toggle(const QString &name);
     Q_INVOKABLE void openMeeting(const QString &meetingID);

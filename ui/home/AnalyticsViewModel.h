@@ -59,8 +59,9 @@ public:
     Q_INVOKABLE void shift(int steps);
     // "Oggi": the anchor back to now; the period stays.
     Q_INVOKABLE void today();
-    // The page came on screen: actions, then decisions, as they are on disk now.
+    // While the page is made: the look at the notes starts, where it runs off the main thread.
     Q_INVOKABLE void lookAhead();
+    // The page came on screen: actions, then decisions, as they are on disk now.
     Q_INVOKABLE void appear();
 
     [[nodiscard]] const AnalyticsRange &range() const { return m_range; }

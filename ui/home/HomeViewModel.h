@@ -131,9 +131,10 @@ public:
     static qsizetype setTodayAheadFromForTests(qsizetype actions);
     [[nodiscard]] static bool todayWorkedOutAhead(MeetingStore &store, const QDate &day);
 
+    // While the page is made: the look at the notes starts, where it runs off the main thread.
+    Q_INVOKABLE void lookAhead();
     // After the page's first frame: the notes are read again, and today's actions follow (each
     // visit builds a new model, with a new phrase).
-    Q_INVOKABLE void lookAhead();
     Q_INVOKABLE void appeared();
     Q_INVOKABLE void drawPhrase();
     Q_INVOKABLE void openMemory();

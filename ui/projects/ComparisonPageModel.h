@@ -53,8 +53,9 @@ public:
     [[nodiscard]] bool canCompare() const;
     [[nodiscard]] bool showClear() const;
 
-    // The page came on screen: the store's actions, then its decisions.
+    // While the page is made: the look at the notes starts, where it runs off the main thread.
     Q_INVOKABLE void lookAhead();
+    // The page came on screen: the store's actions, then its decisions.
     Q_INVOKABLE void appeared();
     Q_INVOKABLE void chooseA(const QString &meetingID);
     Q_INVOKABLE void chooseB(const QString &meetingID);

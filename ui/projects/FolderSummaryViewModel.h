@@ -92,9 +92,11 @@ public:
 
     // The page came on screen: the synthesis and the terms.
     Q_INVOKABLE void appear();
+    // While the page is made: the look at the notes starts, where it runs off the main thread and a
+    // worker makes the sections.
+    Q_INVOKABLE void lookAhead();
     // After the page's first frame: the store rereads actions and decisions from disk; what
     // changed is patched into the rows.
-    Q_INVOKABLE void lookAhead();
     Q_INVOKABLE void reloadNotes();
 
     [[nodiscard]] QColor tint() const { return m_tint; }
