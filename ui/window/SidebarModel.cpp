@@ -402,6 +402,13 @@ void SidebarModel::scheduleRefresh(bool countsOnly)
                 m_refreshQueued = false;
                 return;
             }
+            // The rows are shown and a patch would need their placements, a few milliseconds
+            // away: it follows them.
+            if (m_placing) {
+                m_refreshQueued = false;
+                m_refreshWaits = true;
+                return;
+            }
             m_countsOnly = true;
             if (!patchMeetings())
                 refresh();
@@ -465,7 +472,10 @@ void SidebarModel::onSearchTextChanged()
             m_navRows = m_rows;
             m_navIndex = m_index;
             m_navPlacements = m_placements;
-            m_navPatchable = m_patchable && !m_rebuildQueued && !m_awaitingRows && m_pendingRows.isEmpty();
+            m_navPatchable
+                = (m_patchable || m_placing) && !m_rebuildQueued && !m_awaitingRows && m_pendingRows.isEmpty();
+            m_navPlacing = m_placing;
+            m_navPlaceTicket = m_placeTicket;
             m_navKept = true;
         }
         updateListState();
@@ -486,6 +496,7 @@ void SidebarModel::restoreNavigation()
 {
     ++m_buildTicket;
     m_building = false;
+    m_refreshWaits = false;
     m_navKept = false;
     m_refreshQueued = false;
     beginResetModel();
@@ -493,7 +504,11 @@ void SidebarModel::restoreNavigation()
     endResetModel();
     m_index = std::move(m_navIndex);
     m_placements = std::move(m_navPlacements);
-    m_patchable = true;
+    // Placements still on their way come to these rows.
+    m_placing = m_navPlacing;
+    m_placeTicket = m_navPlaceTicket;
+    m_patchable = !m_placing;
+    m_navPlacing = false;
     m_navRows = {};
     m_navIndex = {};
     m_navPlacements = {};
@@ -512,9 +527,12 @@ void SidebarModel::refresh()
 {
     m_refreshQueued = false;
     m_countsOnly = true;
-    // A build still on its way is of an older state.
+    // A build still on its way is of an older state, and the rows shown are about to be
+    // replaced: this refresh covers what waited for their placements.
     ++m_buildTicket;
     m_building = false;
+    m_placing = false;
+    m_refreshWaits = false;
     // Searching, and the hits of the text not come yet: the rows stay as they are meanwhile.
     if (view() && !view()->searchText().isEmpty() && !m_search->answered(view()->searchText())) {
         m_patchable = false;
@@ -545,26 +563,66 @@ void SidebarModel::buildOffThread()
     }
     const quint64 ticket = m_buildTicket;
     m_builder->start([this, ticket, in = navigationInputs()]() mutable {
-        auto built = std::make_shared<BuiltRows>(navigationRows(in));
+        auto built = std::make_shared<BuiltRows>(navigationRows(in, true));
+        const bool placementsFollow = built->placementsFollow;
+        std::vector<qint32> projectOf = std::move(built->projectOf);
+        showBuilt(ticket, std::move(built));
+        if (!placementsFollow)
+            return;
+        // Where each meeting is listed is what a later patch needs, not what the rows show: it
+        // is made once they are on their way.
+        auto placements = std::make_shared<std::optional<QHash<QString, QString>>>(placementsOf(in, projectOf));
+        projectOf = {};
+        if (!placements->has_value()) {
+            // An id listed twice, in a place the rows do not show: they are laid again without it.
+            showBuilt(ticket, std::make_shared<BuiltRows>(navigationRows(in)));
+            return;
+        }
         in = {};
         QMetaObject::invokeMethod(
             this,
-            [this, ticket, built]() mutable {
-                if (ticket != m_buildTicket) {
-                    dispose(std::move(built));
-                    return;
+            [this, ticket, placements]() mutable {
+                // To the rows they were made for: those shown, or those kept while searching.
+                if (m_navKept && m_navPlacing && ticket == m_navPlaceTicket) {
+                    m_navPlacing = false;
+                    m_navPlacements = **placements;
                 }
-                m_building = false;
-                // The badges as they are now: counts that moved during the build.
-                const QList<SidebarRow> sections = sectionRows();
-                for (qsizetype i = 0; i < sections.size() && i < built->rows.size(); ++i)
-                    if (built->rows.at(i).key == sections.at(i).key)
-                        built->rows[i] = sections.at(i);
-                finish(std::move(*built));
-                dispose(std::move(built));
+                if (m_placing && ticket == m_placeTicket) {
+                    m_placing = false;
+                    m_patchable = true;
+                    m_placements = **placements;
+                    if (std::exchange(m_refreshWaits, false))
+                        scheduleRefresh(m_countsOnly);
+                }
+                dispose(std::move(placements));
             },
             Qt::QueuedConnection);
     });
+}
+
+void SidebarModel::showBuilt(quint64 ticket, std::shared_ptr<BuiltRows> built)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, ticket, built = std::move(built)]() mutable {
+            if (ticket != m_buildTicket) {
+                dispose(std::move(built));
+                return;
+            }
+            m_building = false;
+            // The badges as they are now: counts that moved during the build.
+            const QList<SidebarRow> sections = sectionRows();
+            for (qsizetype i = 0; i < sections.size() && i < built->rows.size(); ++i)
+                if (built->rows.at(i).key == sections.at(i).key)
+                    built->rows[i] = sections.at(i);
+            m_placing = built->placementsFollow;
+            m_placeTicket = ticket;
+            finish(std::move(*built));
+            dispose(std::move(built));
+            if (!m_placing && std::exchange(m_refreshWaits, false))
+                scheduleRefresh(m_countsOnly);
+        },
+        Qt::QueuedConnection);
 }
 
 void SidebarModel::finish(BuiltRows built)
@@ -919,7 +977,7 @@ SidebarModel::NavigationInputs SidebarModel::navigationInputs() const
     return in;
 }
 
-SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
+SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in, bool placementsLater)
 {
     const QList<Meeting> &meetings = in.meetings;
     const QStringList &folders = in.folders;
@@ -941,34 +999,21 @@ SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
         }
     });
 
-    // Where each meeting is listed, by id, made beside the rows: the longest single step. One
-    // look-up per meeting also finds an id met twice; the first of an id wins, as everywhere in
-    // the store, and the rows are then laid again without the others.
-    std::optional<QHash<QString, QString>> placements;
-    const auto place = [&] {
-        QHash<QString, QString> shownUnder;
-        shownUnder.reserve(meetings.size());
-        for (qsizetype i = 0; i < meetings.size(); ++i) {
-            const qsizetype before = shownUnder.size();
-            QString &project = shownUnder[meetings.at(i).id];
-            if (shownUnder.size() == before)
-                return;
-            const qint32 at = projectOf[size_t(i)];
-            if (at >= 0)
-                project = folders.at(at);
-        }
-        placements = std::move(shownUnder);
-    };
-    QFuture<void> placing;
-    if (parallel)
-        placing = QtConcurrent::run(&ReadingPool::shared(), place);
-    else
-        place();
+    // Where each meeting is listed, by id: the longest single step. When the rows' index finds
+    // no key twice, no id is listed twice, and the placements can follow the rows. Otherwise
+    // the first of an id wins, as everywhere in the store, and the rows are laid again without
+    // the others.
     BuiltRows built = layRows(in, projectOf, nullptr, parallel);
-    placing.waitForFinished();
-    if (placements) {
-        built.placements = std::move(placements);
+    const bool distinct = built.index.size() == built.rows.size();
+    if (distinct && placementsLater) {
+        built.placementsFollow = true;
+        built.projectOf = std::move(projectOf);
         return built;
+    }
+    if (distinct) {
+        built.placements = placementsOf(in, projectOf);
+        if (built.placements)
+            return built;
     }
     std::vector<char> repeated(size_t(meetings.size()), 0);
     QSet<QString> seen;
@@ -979,6 +1024,23 @@ SidebarModel::BuiltRows SidebarModel::navigationRows(const NavigationInputs &in)
         repeated[size_t(i)] = seen.size() == before ? 1 : 0;
     }
     return layRows(in, projectOf, &repeated, parallel);
+}
+
+std::optional<QHash<QString, QString>> SidebarModel::placementsOf(const NavigationInputs &in,
+    const std::vector<qint32> &projectOf)
+{
+    QHash<QString, QString> shownUnder;
+    shownUnder.reserve(in.meetings.size());
+    for (qsizetype i = 0; i < in.meetings.size(); ++i) {
+        const qsizetype before = shownUnder.size();
+        QString &project = shownUnder[in.meetings.at(i).id];
+        if (shownUnder.size() == before)
+            return std::nullopt; // an id listed twice
+        const qint32 at = projectOf[size_t(i)];
+        if (at >= 0)
+            project = in.folders.at(at);
+    }
+    return shownUnder;
 }
 
 SidebarModel::NavigationForTests SidebarModel::navigationForTests(const QList<Meeting> &meetings,

@@ -152,10 +152,18 @@ private:
         // The project each meeting of the store's list is listed under (empty: none), by id,
         // while no id is listed twice.
         std::optional<QHash<QString, QString>> placements;
+        // The placements are left to placementsOf() over `projectOf`, each meeting's project as
+        // a position among the listed ones, once the rows are on their way.
+        bool placementsFollow = false;
+        std::vector<qint32> projectOf;
     };
     [[nodiscard]] BuiltRows buildRows() const;
     [[nodiscard]] NavigationInputs navigationInputs() const;
-    [[nodiscard]] static BuiltRows navigationRows(const NavigationInputs &in);
+    // `placementsLater`: no id is listed twice, and the placements are left to placementsOf(),
+    // to be made once the rows are on their way.
+    [[nodiscard]] static BuiltRows navigationRows(const NavigationInputs &in, bool placementsLater = false);
+    [[nodiscard]] static std::optional<QHash<QString, QString>> placementsOf(const NavigationInputs &in,
+        const std::vector<qint32> &projectOf);
     // The rows of `in`, its meetings placed by `projectOf` (a position in its projects, or -1),
     // without those marked in `repeated`; made side by side when `parallel`.
     [[nodiscard]] static BuiltRows layRows(const NavigationInputs &in,
@@ -165,6 +173,8 @@ private:
     [[nodiscard]] static qsizetype rowsPerThread() { return std::max<qsizetype>(s_rowsPerThread, 1); }
     [[nodiscard]] static QHash<QString, qsizetype> indexOf(const QList<SidebarRow> &rows);
     void buildOffThread();
+    // From the builder: shows `built` if no refresh came since `ticket`.
+    void showBuilt(quint64 ticket, std::shared_ptr<BuiltRows> built);
     void finish(BuiltRows built);
     void dispose(std::shared_ptr<void> held);
     [[nodiscard]] QList<SidebarRow> sectionRows() const;
@@ -214,6 +224,11 @@ private:
     std::unique_ptr<QThreadPool> m_builder;
     quint64 m_buildTicket = 0;
     bool m_building = false;
+    // The rows shown are of the build `m_placeTicket`, whose placements are still being made; a
+    // refresh meanwhile waits for them (`m_refreshWaits`) rather than building the list again.
+    bool m_placing = false;
+    quint64 m_placeTicket = 0;
+    bool m_refreshWaits = false;
     qsizetype m_offThreadFrom = wholeReplacement;
     static inline qsizetype s_rowsPerThread = 2048;
 
@@ -232,6 +247,9 @@ private:
     QHash<QString, QString> m_navPlacements;
     bool m_navPatchable = false;
     bool m_navKept = false;
+    // The kept list's placements are still being made, by the build `m_navPlaceTicket`.
+    bool m_navPlacing = false;
+    quint64 m_navPlaceTicket = 0;
     QStringList m_projects;
 
     // Badges: counted when the store publishes what they count.
