@@ -563,41 +563,52 @@ void SidebarModel::buildOffThread()
     }
     const quint64 ticket = m_buildTicket;
     m_builder->start([this, ticket, in = navigationInputs()]() mutable {
-        auto built = std::make_shared<BuiltRows>(navigationRows(in, true));
-        const bool placementsFollow = built->placementsFollow;
-        std::vector<qint32> projectOf = std::move(built->projectOf);
-        showBuilt(ticket, std::move(built));
-        if (!placementsFollow)
-            return;
-        // Where each meeting is listed is what a later patch needs, not what the rows show: it
-        // is made once they are on their way.
-        auto placements = std::make_shared<std::optional<QHash<QString, QString>>>(placementsOf(in, projectOf));
-        projectOf = {};
-        if (!placements->has_value()) {
-            // An id listed twice, in a place the rows do not show: they are laid again without it.
-            showBuilt(ticket, std::make_shared<BuiltRows>(navigationRows(in)));
-            return;
-        }
-        in = {};
-        QMetaObject::invokeMethod(
-            this,
-            [this, ticket, placements]() mutable {
-                // To the rows they were made for: those shown, or those kept while searching.
-                if (m_navKept && m_navPlacing && ticket == m_navPlaceTicket) {
-                    m_navPlacing = false;
-                    m_navPlacements = **placements;
-                }
-                if (m_placing && ticket == m_placeTicket) {
-                    m_placing = false;
-                    m_patchable = true;
-                    m_placements = **placements;
-                    if (std::exchange(m_refreshWaits, false))
-                        scheduleRefresh(m_countsOnly);
-                }
-                dispose(std::move(placements));
-            },
-            Qt::QueuedConnection);
+        buildNavigation(
+            in,
+            [this, ticket](BuiltRows built) { showBuilt(ticket, std::make_shared<BuiltRows>(std::move(built))); },
+            [this, ticket](QHash<QString, QString> made) {
+                auto placements = std::make_shared<QHash<QString, QString>>(std::move(made));
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, ticket, placements]() mutable {
+                        // To the rows they were made for: those shown, or those kept while searching.
+                        if (m_navKept && m_navPlacing && ticket == m_navPlaceTicket) {
+                            m_navPlacing = false;
+                            m_navPlacements = *placements;
+                        }
+                        if (m_placing && ticket == m_placeTicket) {
+                            m_placing = false;
+                            m_patchable = true;
+                            m_placements = *placements;
+                            if (std::exchange(m_refreshWaits, false))
+                                scheduleRefresh(m_countsOnly);
+                        }
+                        dispose(std::move(placements));
+                    },
+                    Qt::QueuedConnection);
+            });
     });
+}
+
+void SidebarModel::buildNavigation(const NavigationInputs &in,
+    const std::function<void(BuiltRows)> &show,
+    const std::function<void(QHash<QString, QString>)> &placed)
+{
+    BuiltRows built = navigationRows(in, true);
+    const bool placementsFollow = built.placementsFollow;
+    std::vector<qint32> projectOf = std::move(built.projectOf);
+    show(std::move(built));
+    if (!placementsFollow)
+        return;
+    // Where each meeting is listed is what a later patch needs, not what the rows show: it is
+    // made once they are on their way.
+    std::optional<QHash<QString, QString>> placements = placementsOf(in, projectOf);
+    if (!placements) {
+        // An id listed twice, in a place the rows do not show: they are laid again without it.
+        show(navigationRows(in));
+        return;
+    }
+    placed(std::move(*placements));
 }
 
 void SidebarModel::showBuilt(quint64 ticket, std::shared_ptr<BuiltRows> built)
@@ -1043,16 +1054,28 @@ std::optional<QHash<QString, QString>> SidebarModel::placementsOf(const Navigati
     return shownUnder;
 }
 
-SidebarModel::NavigationForTests SidebarModel::navigationForTests(const QList<Meeting> &meetings,
-    const QStringList &projects)
+SidebarModel::NavigationForTests SidebarModel::navigationForTests(
+    const QList<Meeting> &meetings, const QStringList &projects, bool asTheWorker, const QList<bool> &expanded)
 {
     NavigationInputs in;
     in.meetings = meetings;
     in.folders = projects;
-    in.expanded = QList<bool>(projects.size(), true);
+    in.expanded = expanded.isEmpty() ? QList<bool>(projects.size(), true) : expanded;
     in.showAll = true;
-    BuiltRows built = navigationRows(in);
-    return {std::move(built.rows), std::move(built.placements)};
+    if (!asTheWorker) {
+        BuiltRows built = navigationRows(in);
+        return {std::move(built.rows), std::move(built.placements), 1};
+    }
+    NavigationForTests out;
+    buildNavigation(
+        in,
+        [&out](BuiltRows built) {
+            out.rows = std::move(built.rows);
+            out.placements = std::move(built.placements);
+            ++out.shown;
+        },
+        [&out](QHash<QString, QString> placements) { out.placements = std::move(placements); });
+    return out;
 }
 
 SidebarModel::BuiltRows SidebarModel::layRows(

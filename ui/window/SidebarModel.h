@@ -18,6 +18,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -117,14 +118,18 @@ public:
     void buildOffThreadFrom(qsizetype meetings) { m_offThreadFrom = meetings; }
     // How many meetings' rows one thread makes in a build; returns the one before.
     static qsizetype setRowsPerThreadForTests(qsizetype rows) { return std::exchange(s_rowsPerThread, rows); }
-    // The worker's build of `meetings` under `projects`, every project expanded: the rows, and
-    // where each meeting is listed while no id is listed twice.
+    // A build of `meetings` under `projects`, every project expanded unless `expanded` says: the
+    // rows, where each meeting is listed while no id is listed twice, and how many times rows
+    // were shown. `asTheWorker`: as the worker builds, the placements after the rows.
     struct NavigationForTests {
         QList<SidebarRow> rows;
         std::optional<QHash<QString, QString>> placements;
+        int shown = 0;
     };
     [[nodiscard]] static NavigationForTests navigationForTests(const QList<Meeting> &meetings,
-        const QStringList &projects);
+        const QStringList &projects,
+        bool asTheWorker = false,
+        const QList<bool> &expanded = {});
 
 Q_SIGNALS:
     void viewChanged();
@@ -173,6 +178,11 @@ private:
     [[nodiscard]] static qsizetype rowsPerThread() { return std::max<qsizetype>(s_rowsPerThread, 1); }
     [[nodiscard]] static QHash<QString, qsizetype> indexOf(const QList<SidebarRow> &rows);
     void buildOffThread();
+    // The worker's build: the rows to `show`, then where each meeting is listed to `placed`; an
+    // id found listed twice only then shows the rows again, laid without it.
+    static void buildNavigation(const NavigationInputs &in,
+        const std::function<void(BuiltRows)> &show,
+        const std::function<void(QHash<QString, QString>)> &placed);
     // From the builder: shows `built` if no refresh came since `ticket`.
     void showBuilt(quint64 ticket, std::shared_ptr<BuiltRows> built);
     void finish(BuiltRows built);

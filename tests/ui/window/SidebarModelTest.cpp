@@ -57,7 +57,9 @@ QStringList keysOf(const QList<SidebarRow> &rows)
 
 // A worker's build side by side, two rows a thread, gives the rows of one thread's build: each
 // meeting under its project in the store's order, the first of a repeated id only, a project
-// listed twice once, with its meetings, and the places known only while no id repeats.
+// listed twice once, with its meetings, and the places known only while no id repeats. So does
+// the worker's way of showing the rows before the places: an id repeated out of sight shows
+// the rows a second time, without it.
 TEST_F(SidebarModelTest, ABuildSideBySideListsWhatOneThreadWould)
 {
     const auto at = [](QAnyStringView id, QAnyStringView project = {}) {
@@ -81,6 +83,8 @@ TEST_F(SidebarModelTest, ABuildSideBySideListsWhatOneThreadWould)
         QStringList projects;
         QStringList keys; // empty: only compared with one thread's build
         bool placed;
+        QList<bool> expanded = {}; // by project; empty: all
+        int shows = 1; // how many times the worker shows rows
     } cases[] = {
         {"distinct ids, a gone project's meeting loose",
             {at("a", "Alpha"), at("b"), at("c", "Beta"), at("d", "Alpha"), at("e", "Gone")},
@@ -100,6 +104,13 @@ TEST_F(SidebarModelTest, ABuildSideBySideListsWhatOneThreadWould)
                 QStringLiteral("root"),
                 QStringLiteral("meeting:b@")},
             false},
+        {"a repeated id first met under a collapsed project",
+            {at("a", "Alpha"), at("b", "Beta"), at("a", "Beta")},
+            {QStringLiteral("Alpha"), QStringLiteral("Beta")},
+            {QStringLiteral("meeting:b@Beta"), QStringLiteral("root"), QStringLiteral("hint")},
+            false,
+            {false, true},
+            2},
         {"a project listed twice",
             {at("a", "Alpha"), at("b", "Beta"), at("c", "Alpha")},
             {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Alpha")},
@@ -122,12 +133,19 @@ TEST_F(SidebarModelTest, ABuildSideBySideListsWhatOneThreadWould)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const SidebarModel::NavigationForTests sideBySide = SidebarModel::navigationForTests(c.meetings, c.projects);
+        const SidebarModel::NavigationForTests sideBySide
+            = SidebarModel::navigationForTests(c.meetings, c.projects, false, c.expanded);
+        const SidebarModel::NavigationForTests worker
+            = SidebarModel::navigationForTests(c.meetings, c.projects, true, c.expanded);
         const qsizetype before = SidebarModel::setRowsPerThreadForTests(1 << 20);
-        const SidebarModel::NavigationForTests alone = SidebarModel::navigationForTests(c.meetings, c.projects);
+        const SidebarModel::NavigationForTests alone
+            = SidebarModel::navigationForTests(c.meetings, c.projects, false, c.expanded);
         SidebarModel::setRowsPerThreadForTests(before);
         EXPECT_EQ(sideBySide.rows, alone.rows);
         EXPECT_EQ(sideBySide.placements, alone.placements);
+        EXPECT_EQ(worker.rows, alone.rows);
+        EXPECT_EQ(worker.placements, alone.placements);
+        EXPECT_EQ(worker.shown, c.shows);
         ASSERT_EQ(sideBySide.placements.has_value(), c.placed);
         QStringList keys = keysOf(sideBySide.rows);
         keys.removeIf([](const QString &key) {
@@ -143,7 +161,9 @@ TEST_F(SidebarModelTest, ABuildSideBySideListsWhatOneThreadWould)
         QSet<QString> ids;
         for (const Meeting &meeting : c.meetings)
             ids.insert(meeting.id);
-        EXPECT_EQ(meetingRows, ids.size());
+        if (c.expanded.isEmpty()) {
+            EXPECT_EQ(meetingRows, ids.size());
+        }
         if (c.placed) {
             for (const SidebarRow &row : sideBySide.rows)
                 if (row.kind == SidebarRow::Kind::meeting) {
