@@ -120,7 +120,7 @@ void deleteSelected(benchmark::State &state)
         for (qsizetype k = 0; k < count; ++k) {
             const ActionItem &item = all.at(k * step);
             page.toggleSelection(item.id());
-            notes.insert(item.meetingID + u'/' + item.file);
+            notes.insert(item.meetingID + u'/' + item.file());
         }
         const qsizetype before = lib.store.actions().size();
 

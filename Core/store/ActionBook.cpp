@@ -298,9 +298,9 @@ QList<ActionItem> ActionBook::parse(const Meeting &meeting)
     QList<ActionItem> items;
     SeenActions seen;
     std::optional<qint64> meetingMSecs; // worked out at the first action, once
-    // Literals: every item of the library shares their text.
-    for (const QString &file : {QStringLiteral("notes.md"), QStringLiteral("mynotes.md")}) {
-        const std::optional<QString> text = FileIO::textOrNone(MeetingFolder::path(meeting.folder, file));
+    for (const ActionFile file : {ActionFile::notes, ActionFile::myNotes}) {
+        const std::optional<QString> text
+            = FileIO::textOrNone(MeetingFolder::path(meeting.folder, ActionFiles::name(file)));
         if (!text)
             continue;
         const QStringList lines = text->split(u'\n');
@@ -316,7 +316,7 @@ QList<ActionItem> ActionBook::parse(const Meeting &meeting)
             item.meetingTitle = meeting.title;
             item.meetingDate = meeting.date;
             item.folderName = meeting.folderName;
-            item.file = file;
+            item.note = file;
             item.line = int(i);
             item.owners = sharedOwners(ActionLine::owners(todo->text));
             item.text = std::move(todo->text);

@@ -308,21 +308,21 @@ ActionBook::Edited ActionBook::setOwnerOnLine(const Meeting &meeting,
 ActionBook::Edited ActionBook::toggleAction(ActionItem item)
 {
     if (const std::optional<Meeting> meeting = meetingOf(item.meetingID))
-        return toggleTodoLine(*meeting, item.file, item.line, item.text);
+        return toggleTodoLine(*meeting, item.file(), item.line, item.text);
     return std::unexpected(StoreError::notFound());
 }
 
 ActionBook::Edited ActionBook::setDueDate(ActionItem item, const std::optional<QDateTime> &date, bool hasTime)
 {
     if (const std::optional<Meeting> meeting = meetingOf(item.meetingID))
-        return setDueOnLine(*meeting, item.file, item.line, date, hasTime, item.text);
+        return setDueOnLine(*meeting, item.file(), item.line, date, hasTime, item.text);
     return std::unexpected(StoreError::notFound());
 }
 
 ActionBook::Edited ActionBook::setOwner(ActionItem item, const std::optional<QString> &owner)
 {
     if (const std::optional<Meeting> meeting = meetingOf(item.meetingID))
-        return setOwnerOnLine(*meeting, item.file, item.line, owner, item.text);
+        return setOwnerOnLine(*meeting, item.file(), item.line, owner, item.text);
     return std::unexpected(StoreError::notFound());
 }
 
@@ -340,7 +340,7 @@ ActionBook::Edited ActionBook::setActionState(ActionItem item, ActionState state
             todo.due,
             todo.hasTime);
     };
-    return editActionLine(*meeting, item.file, item.line, item.text, edit);
+    return editActionLine(*meeting, item.file(), item.line, item.text, edit);
 }
 
 QList<ActionBook::DatedTodo> ActionBook::datedTodos(const QString &folder, const QString &meetingID)
@@ -506,7 +506,7 @@ bool ActionBook::setDeletedTodos(QList<DeletedTodo> todos)
 ActionBook::Edited ActionBook::deleteAction(ActionItem item)
 {
     if (const std::optional<Meeting> meeting = meetingOf(item.meetingID))
-        return deleteTodoLine(*meeting, item.file, item.line, item.text);
+        return deleteTodoLine(*meeting, item.file(), item.line, item.text);
     return std::unexpected(StoreError::notFound());
 }
 
@@ -756,11 +756,11 @@ void ActionBook::startDeletion(const QList<ActionItem> &items)
         const qsizetype meeting = placeOf(item.meetingID);
         if (meeting < 0)
             continue; // gone from the library: left alone
-        const std::pair key(meeting, item.file == myNotesFile);
+        const std::pair key(meeting, item.note == ActionFile::myNotes);
         auto at = noteAt.constFind(key);
         if (at == noteAt.cend()) {
             at = noteAt.insert(key, job.notes.size());
-            job.notes.append({meeting, item.file, {}});
+            job.notes.append({meeting, item.file(), {}});
         }
         job.notes[*at].lines.append({item.line, item.text});
     }

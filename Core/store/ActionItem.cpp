@@ -58,36 +58,46 @@ QString marker(ActionState state)
 
 } // namespace ActionStates
 
+namespace ActionFiles {
+
+const QString &name(ActionFile file)
+{
+    static const QString notes = QStringLiteral("notes.md");
+    static const QString myNotes = QStringLiteral("mynotes.md");
+    return file == ActionFile::myNotes ? myNotes : notes;
+}
+
+} // namespace ActionFiles
+
 void ActionItem::stampKeys()
 {
     stampKeys(Dates::epochMSecs(meetingDate));
 }
 
-void ActionItem::stampKeys(qint64 meetingMSecs)
+void ActionItem::stampKeys(qint64 meetingInstant)
 {
-    keys = Keys{};
-    if (due) {
-        keys.dueMSecs = Dates::epochMSecs(*due);
-        keys.dueDay = due->toLocalTime().date().toJulianDay();
-    }
-    keys.meetingMSecs = meetingMSecs;
+    const Keys none;
+    dueMSecs.value = due ? Dates::epochMSecs(*due) : none.dueMSecs;
+    // The readers of a line take four-digit years: the day fits.
+    dueDay.value = due ? qint32(due->toLocalTime().date().toJulianDay()) : none.dueDay;
+    meetingMSecs.value = meetingInstant;
     keysStamped.value = true;
 }
 
 ActionItem::Keys ActionItem::sortKeys() const
 {
     if (keysStamped.value)
-        return keys;
+        return {dueMSecs.value, meetingMSecs.value, dueDay.value};
     ActionItem copy;
     copy.due = due;
     copy.meetingDate = meetingDate;
     copy.stampKeys();
-    return copy.keys;
+    return copy.sortKeys();
 }
 
 QString ActionItem::id() const
 {
-    return meetingID + u'|' + file + u'|' + QString::number(line);
+    return meetingID + u'|' + file() + u'|' + QString::number(line);
 }
 
 QString ActionItem::body() const
@@ -102,7 +112,7 @@ size_t qHash(const ActionItem &item, size_t seed) noexcept
     seed = combine(seed, item.meetingTitle);
     seed = combine(seed, item.meetingDate);
     seed = hashOptional(item.folderName, seed);
-    seed = combine(seed, item.file);
+    seed = combine(seed, item.file());
     seed = combine(seed, item.line);
     seed = combine(seed, item.text);
     seed = combine(seed, item.done);

@@ -28,45 +28,62 @@ QString marker(ActionState state);
 
 } // namespace ActionStates
 
-// One action found in a note line, as the action list holds it.
+// Which of a meeting's two notes an action's line is in: an action keeps this byte rather than
+// the file's name.
+enum class ActionFile : quint8 { notes, myNotes };
+
+namespace ActionFiles {
+
+// "notes.md" or "mynotes.md", shared text: no allocation per call.
+const QString &name(ActionFile file);
+
+} // namespace ActionFiles
+
+// One action found in a note line, as the action list holds it. A library holds hundreds of
+// thousands of them: the fields stand in an order that leaves no padding.
 struct ActionItem {
     QString meetingID;
     QString meetingTitle;
-    QDateTime meetingDate;
-    std::optional<QString> folderName;
-    QString file; // "notes.md" or "mynotes.md"
     QString text; // owner prefix included, state marker and first due date removed
-    std::optional<QDateTime> due;
     QStringList owners; // as written, not yet canonical
-    // The small fields side by side: a library holds hundreds of thousands of actions.
+    std::optional<QString> folderName; // kept apart from an empty name, which a meeting can have
+    QDateTime meetingDate;
+    std::optional<QDateTime> due;
+
+    // A value worked out from the fields compared beside it: never compared.
+    template <typename T> struct Derived {
+        T value;
+        friend bool operator==(const Derived &, const Derived &) { return true; }
+    };
+
+    // Sort and day keys, taken once when the item is read (see stampKeys()): turning a local
+    // time into an instant reads the zone file's status each time, too slow for a sort of every
+    // action. Read through sortKeys().
+    Derived<qint64> dueMSecs{std::numeric_limits<qint64>::max()};
+    Derived<qint64> meetingMSecs{0};
+
+    // The small fields side by side.
     int line = 0; // 0-based, the file split at "\n"
+    Derived<qint32> dueDay{0};
     ActionState state = ActionState::none;
+    ActionFile note = ActionFile::notes;
     bool done = false;
     bool hasTime = false;
-    // Whether `keys` hold what stampKeys() took; beside the other small fields, where it takes
-    // no room of its own. Derived, like the keys: never compared.
-    struct Stamped {
-        bool value = false;
-        friend bool operator==(Stamped, Stamped) { return true; }
-    };
-    Stamped keysStamped;
+    Derived<bool> keysStamped{false}; // whether the keys above hold what stampKeys() took
 
-    // Sort and day keys, taken once when the item is read: turning a local time into an instant
-    // reads the zone file's status each time, too slow for a sort of every action.
+    // "notes.md" or "mynotes.md".
+    [[nodiscard]] const QString &file() const { return ActionFiles::name(note); }
+
     struct Keys {
         qint64 dueMSecs = std::numeric_limits<qint64>::max(); // no due date: the distant future
-        qint64 dueDay = 0; // the local calendar day of `due` as a Julian day; 0 without one
         qint64 meetingMSecs = 0;
-
-        // Derived from the fields compared beside them.
-        friend bool operator==(const Keys &, const Keys &) { return true; }
+        qint32 dueDay = 0; // the local calendar day of `due` as a Julian day; 0 without one
     };
-    Keys keys;
 
-    // Fills `keys` from `due` and `meetingDate`; a caller stamping several items of one meeting
-    // hands in the meeting's instant, worked out once.
+    // Fills the keys from `due` and `meetingDate`; a caller stamping several items of one
+    // meeting hands in the meeting's instant, worked out once.
     void stampKeys();
-    void stampKeys(qint64 meetingMSecs);
+    void stampKeys(qint64 meetingInstant);
     // The stamped keys, or keys worked out now for an item that was never stamped.
     [[nodiscard]] Keys sortKeys() const;
 

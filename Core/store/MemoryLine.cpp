@@ -64,7 +64,7 @@ MemoryLine::Line lineOf(const ActionItem &action, const QString &text)
 {
     return MemoryLine::Line{text,
         action.meetingID,
-        action.file,
+        action.file(),
         action.line,
         action.folderName.value_or(action.meetingTitle),
         action.folderName};

@@ -251,15 +251,15 @@ void CommandLineModes::ownerProbe()
     auto lineNow = [&] {
         if (!meeting)
             return QStringLiteral("(riga sparita!)");
-        const QStringList lines = readText(meeting->folder + u'/' + action.file).split(u'\n');
+        const QStringList lines = readText(meeting->folder + u'/' + action.file()).split(u'\n');
         return action.line < lines.size() ? lines.at(action.line) : QStringLiteral("(riga sparita!)");
     };
     line(QStringLiteral("\n── assegnazione del responsabile ──"));
-    line(QStringLiteral("file: %1 · riga %2").arg(action.file).arg(action.line));
+    line(QStringLiteral("file: %1 · riga %2").arg(action.file()).arg(action.line));
     line(QStringLiteral("PRIMA:  ") + lineNow());
     line(QStringLiteral("  testo mostrato nell'elenco: «") + action.body() + QStringLiteral("»"));
     if (const std::optional<Meeting> current = meetingOf(action.meetingID))
-        (void)library.setOwnerOnLine(*current, action.file, action.line, kSampleName); // the line shows the result
+        (void)library.setOwnerOnLine(*current, action.file(), action.line, kSampleName); // the line shows the result
     line(QStringLiteral("DOPO:   ") + lineNow());
 
     std::optional<ActionItem> found;
@@ -283,7 +283,7 @@ void CommandLineModes::ownerProbe()
         + QStringLiteral("»"));
     if (found) {
         if (const std::optional<Meeting> current = meetingOf(found->meetingID))
-            (void)library.setOwnerOnLine(*current, found->file, found->line, std::nullopt);
+            (void)library.setOwnerOnLine(*current, found->file(), found->line, std::nullopt);
     }
     line(QStringLiteral("TOLTO:  ") + lineNow());
     finish(0);

@@ -128,7 +128,7 @@ TEST_F(ActionEditorsTest, ListsEachActionOncePerMeetingNewestFirst)
     EXPECT_EQ(copy.meetingTitle, u"Lunedì");
     EXPECT_EQ(copy.meetingDate, at(2025, 3, 4, 10));
     EXPECT_EQ(copy.folderName, u"Alpha"_qs);
-    EXPECT_EQ(copy.file, u"notes.md");
+    EXPECT_EQ(copy.file(), u"notes.md");
     EXPECT_EQ(copy.line, 5);
     EXPECT_FALSE(copy.done);
     EXPECT_EQ(copy.due, at(2025, 3, 4));

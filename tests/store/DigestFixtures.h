@@ -45,7 +45,7 @@ inline ActionItem actionOf(const Meeting &meeting,
     a.meetingTitle = meeting.title;
     a.meetingDate = meeting.date;
     a.folderName = meeting.folderName;
-    a.file = QStringLiteral("notes.md");
+    a.note = ActionFile::notes;
     a.line = line;
     a.text = QStringLiteral("Azione ") + QString::number(line);
     a.done = done;

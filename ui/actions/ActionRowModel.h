@@ -97,7 +97,7 @@ public:
     int stateRaw() const { return int(m_item.state); }
     QString stateSymbol() const { return stateSymbolOf(m_item.state); }
     QString stateLabel() const;
-    bool handMade() const { return m_item.file == QLatin1String("mynotes.md"); }
+    bool handMade() const { return m_item.note == ActionFile::myNotes; }
     QString provenanceSymbol() const { return handMade() ? QStringLiteral("pencil") : QStringLiteral("sparkles"); }
     QString meetingTitle() const { return m_item.meetingTitle; }
     QString meetingDateText() const;

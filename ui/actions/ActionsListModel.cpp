@@ -168,7 +168,7 @@ QVariant ActionsListModel::data(const QModelIndex &index, int role) const
     case MeetingIDRole:
         return action.meetingID;
     case HandMadeRole:
-        return action.file == QLatin1String("mynotes.md");
+        return action.note == ActionFile::myNotes;
     case DateTextRole:
         return ref.kind == ActionsListRow::Kind::meeting ? ShortDate::format(action.meetingDate) : QString();
     case ShowProvenanceRole:

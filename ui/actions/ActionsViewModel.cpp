@@ -167,7 +167,7 @@ ActionsViewModel::Facts ActionsViewModel::plainFacts(const ActionItem &item, Pro
     const ActionItem::Keys keys = item.sortKeys();
     facts.due = keys.dueMSecs;
     facts.meeting = keys.meetingMSecs;
-    facts.dueDay = qint32(keys.dueDay);
+    facts.dueDay = keys.dueDay;
     facts.flags = Flag::counted;
     if (item.done) {
         facts.flags |= Flag::done;

@@ -550,7 +550,7 @@ PeopleCards::Sources mixedLibrary(quint32 seed, int meetingCount = 40)
         for (int k = 0; k < count; ++k) {
             ActionItem action;
             action.meetingID = meetingID;
-            action.file = u"notes.md"_qs;
+            action.note = ActionFile::notes;
             action.line = int(sources.actions.size());
             action.text = u"Azione %1"_qs.arg(sources.actions.size());
             const int owners = int(random.bounded(4)) - 1; // none, one or two
