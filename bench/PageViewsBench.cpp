@@ -339,7 +339,7 @@ void registerTicks()
                 Selection::section(Kind::home),
                 "homePage",
                 "model",
-                [=](auto &) { tick(firstOpen([](const ActionItem &item) { return item.due.has_value(); })); },
+                [=](auto &) { tick(firstOpen([](const ActionItem &item) { return item.due.isValid(); })); },
                 [=](auto &) { untick(); });
         })
         ->Iterations(7)

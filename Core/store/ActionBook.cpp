@@ -70,7 +70,7 @@ qint64 startOfTomorrow()
 
 bool isOpenAndDueBefore(const ActionItem &item, qint64 limit)
 {
-    return !item.done && item.due && item.due->isValid() && item.sortKeys().dueMSecs < limit;
+    return !item.done && item.due.isValid() && item.sortKeys().dueMSecs < limit;
 }
 
 // A hash of its own for each owner, so that a sum of them hardly ever stays the same when
@@ -321,7 +321,7 @@ QList<ActionItem> ActionBook::parse(const Meeting &meeting)
             item.owners = sharedOwners(ActionLine::owners(todo->text));
             item.text = std::move(todo->text);
             item.done = todo->done;
-            item.due = todo->due;
+            item.due = todo->due.value_or(QDateTime());
             item.hasTime = todo->hasTime;
             item.state = todo->state;
             if (!meetingMSecs)

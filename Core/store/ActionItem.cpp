@@ -77,9 +77,9 @@ void ActionItem::stampKeys()
 void ActionItem::stampKeys(qint64 meetingInstant)
 {
     const Keys none;
-    dueMSecs.value = due ? Dates::epochMSecs(*due) : none.dueMSecs;
+    dueMSecs.value = due.isValid() ? Dates::epochMSecs(due) : none.dueMSecs;
     // The readers of a line take four-digit years: the day fits.
-    dueDay.value = due ? qint32(due->toLocalTime().date().toJulianDay()) : none.dueDay;
+    dueDay.value = due.isValid() ? qint32(due.toLocalTime().date().toJulianDay()) : none.dueDay;
     meetingMSecs.value = meetingInstant;
     keysStamped.value = true;
 }
@@ -116,7 +116,10 @@ size_t qHash(const ActionItem &item, size_t seed) noexcept
     seed = combine(seed, item.line);
     seed = combine(seed, item.text);
     seed = combine(seed, item.done);
-    seed = hashOptional(item.due, seed);
+    // Whether there is one, then the date, as for the optional fields.
+    seed = combine(seed, item.due.isValid());
+    if (item.due.isValid())
+        seed = combine(seed, item.due);
     seed = combine(seed, item.hasTime);
     seed = combine(seed, item.owners);
     return combine(seed, ActionStates::rawValue(item.state));

@@ -48,7 +48,7 @@ struct ActionItem {
     QStringList owners; // as written, not yet canonical
     std::optional<QString> folderName; // kept apart from an empty name, which a meeting can have
     QDateTime meetingDate;
-    std::optional<QDateTime> due;
+    QDateTime due; // invalid without one: the readers of a line only take real dates
 
     // A value worked out from the fields compared beside it: never compared.
     template <typename T> struct Derived {

@@ -104,7 +104,7 @@ PersonSummary summary(
 
 qint64 openKey(const ActionItem &action)
 {
-    return action.due && action.due->isValid() ? action.sortKeys().dueMSecs : std::numeric_limits<qint64>::max();
+    return action.due.isValid() ? action.sortKeys().dueMSecs : std::numeric_limits<qint64>::max();
 }
 
 QList<Positions> positions(const QList<Person> &people, const Sources &sources)

@@ -49,7 +49,7 @@ inline ActionItem actionOf(const Meeting &meeting,
     a.line = line;
     a.text = QStringLiteral("Azione ") + QString::number(line);
     a.done = done;
-    a.due = due;
+    a.due = due.value_or(QDateTime());
     a.owners = owners;
     return a;
 }

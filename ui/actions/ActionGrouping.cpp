@@ -139,7 +139,7 @@ QString bucketTitle(int index)
 
 int bucketIndex(const ActionItem &item, const QDate &today)
 {
-    if (!item.due)
+    if (!item.due.isValid())
         return 4;
     const qint64 days = item.sortKeys().dueDay - today.toJulianDay();
     if (days < 0)

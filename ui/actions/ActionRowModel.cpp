@@ -129,19 +129,19 @@ QString ActionRowModel::meetingDateText() const
 
 QString ActionRowModel::dueText() const
 {
-    if (!m_item.due)
+    if (!m_item.due.isValid())
         return QString();
-    return dueString(*m_item.due, m_item.hasTime, Clock::shared().now(), DateText::languageCode());
+    return dueString(m_item.due, m_item.hasTime, Clock::shared().now(), DateText::languageCode());
 }
 
 int ActionRowModel::dueToneRaw() const
 {
-    return m_item.due ? int(dueTone(*m_item.due, m_item.hasTime, Clock::shared().now())) : int(DueTone::other);
+    return m_item.due.isValid() ? int(dueTone(m_item.due, m_item.hasTime, Clock::shared().now())) : int(DueTone::other);
 }
 
 QString ActionRowModel::dueHelp() const
 {
-    return m_item.due ? tr("Cambia scadenza") : tr("Aggiungi scadenza");
+    return m_item.due.isValid() ? tr("Cambia scadenza") : tr("Aggiungi scadenza");
 }
 
 QString ActionRowModel::stateSymbolOf(ActionState state)

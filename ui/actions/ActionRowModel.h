@@ -101,8 +101,8 @@ public:
     QString provenanceSymbol() const { return handMade() ? QStringLiteral("pencil") : QStringLiteral("sparkles"); }
     QString meetingTitle() const { return m_item.meetingTitle; }
     QString meetingDateText() const;
-    bool hasDue() const { return m_item.due.has_value(); }
-    QVariant dueValue() const { return m_item.due ? QVariant(*m_item.due) : QVariant(); }
+    bool hasDue() const { return m_item.due.isValid(); }
+    QVariant dueValue() const { return m_item.due.isValid() ? QVariant(m_item.due) : QVariant(); }
     bool dueHasTime() const { return m_item.hasTime; }
     QString dueText() const;
     int dueToneRaw() const;

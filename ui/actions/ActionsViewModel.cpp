@@ -178,7 +178,7 @@ ActionsViewModel::Facts ActionsViewModel::plainFacts(const ActionItem &item, Pro
     }
     if (item.owners.isEmpty())
         facts.flags |= Flag::noOwner;
-    if (!item.due)
+    if (!item.due.isValid())
         facts.flags |= Flag::noDue;
     facts.project = projects.slotOf(item);
     return facts;

@@ -539,9 +539,9 @@ void HomeViewModel::showToday()
                 MarkdownText::plain(item.body()),
                 item.meetingTitle,
                 item.meetingID,
-                item.due.has_value(),
-                item.due ? dueLabel(*item.due, item.hasTime, moment) : QString(),
-                item.due && dueIsLate(*item.due, moment)});
+                item.due.isValid(),
+                item.due.isValid() ? dueLabel(item.due, item.hasTime, moment) : QString(),
+                item.due.isValid() && dueIsLate(item.due, moment)});
         }
     }
     m_todayRows->setRows(rows);

@@ -4,7 +4,7 @@
 
 bool TodayActions::isToday(const ActionItem &item, qint64 tomorrow)
 {
-    return !item.done && item.due && item.due->isValid() && item.sortKeys().dueMSecs < tomorrow;
+    return !item.done && item.due.isValid() && item.sortKeys().dueMSecs < tomorrow;
 }
 
 qint64 TodayActions::tomorrowOf(const QDate &day)

@@ -24,7 +24,7 @@ ActionItem item(const QString &id,
     ActionItem a;
     a.meetingID = meetingDate.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     a.meetingDate = meetingDate;
-    a.due = due;
+    a.due = due.value_or(QDateTime());
     a.hasTime = due.has_value();
     a.folderName = folder;
     a.text = id;
