@@ -267,7 +267,12 @@ TEST_F(MeetingIndexTest, NotesAndSearchesCutWordsByOneRule)
         input(QStringLiteral("money"),
             QStringLiteral("D"),
             QStringLiteral("1"),
-            QStringLiteral("prezzo 5\u20BA o 7\u20BD o 1\u20BFbitcoin \uE000privato"))});
+            QStringLiteral("prezzo 5\u20BA o 7\u20BD o 1\u20BFbitcoin \uE000privato")),
+        // A letter that SQLite's own tables, older, take for a separator.
+        input(QStringLiteral("newer"),
+            QStringLiteral("E"),
+            QStringLiteral("1"),
+            QStringLiteral("il segno `\uFFFD$\u1CF3\uFFFD"))});
     index.waitForIdle();
 
     const struct {
@@ -282,6 +287,8 @@ TEST_F(MeetingIndexTest, NotesAndSearchesCutWordsByOneRule)
         {QStringLiteral("bitcoin"), {u"money"_qs}},
         {QStringLiteral("privato"), {u"money"_qs}},
         {QStringLiteral("7\u20BD"), {u"money"_qs}},
+        {QStringLiteral("`\uFFFD$\u1CF3"), {u"newer"_qs}},
+        {QStringLiteral("segno \u1CF3"), {u"newer"_qs}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());

@@ -2,6 +2,9 @@
 
 #include "Core/files/index/TermSplit.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <sqlite3.h>
 
 #include <memory>
@@ -21,6 +24,7 @@ struct Forward {
     void *context = nullptr;
     TokenCallback token = nullptr;
     int offset = 0;
+    int count = 0; // tokens the wrapped tokenizer gave for the word
 };
 
 fts5_api *apiOf(sqlite3 *db)
@@ -67,7 +71,8 @@ char32_t decode(const unsigned char *text, int size, int at, int *length)
 
 int forward(void *context, int flags, const char *token, int size, int start, int end)
 {
-    const auto *to = static_cast<const Forward *>(context);
+    auto *to = static_cast<Forward *>(context);
+    ++to->count;
     return to->token(to->context, flags, token, size, start + to->offset, end + to->offset);
 }
 
@@ -102,7 +107,13 @@ int tokenize(Fts5Tokenizer *tokenizer, void *context, int flags, const char *tex
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     const auto word = [&](int start, int end) {
         Forward to{context, token, start};
-        return instance->next.xTokenize(instance->nextInstance, &to, flags, text + start, end - start, forward);
+        const int rc = instance->next.xTokenize(instance->nextInstance, &to, flags, text + start, end - start, forward);
+        if (rc != SQLITE_OK || to.count > 0)
+            return rc;
+        // A word of letters newer than the wrapped tokenizer's tables, which it takes for
+        // separators: the word is its own token, case-folded, so that its text still finds it.
+        const QByteArray folded = QString::fromUtf8(text + start, end - start).toCaseFolded().toUtf8();
+        return token(context, 0, folded.constData(), int(folded.size()), start, end);
     };
     int start = -1;
     bool based = false;
