@@ -1,5 +1,6 @@
 #include "Core/audio/AudioCompressor.h"
 
+#include "Core/audio/FFmpegLibraries.h"
 #include "Core/audio/Mono16kReader.h"
 
 #include <QCoreApplication>
@@ -9,20 +10,13 @@
 
 #include <qcoro/qcorofuture.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
+
+using FFmpeg::av;
 
 namespace AudioCompressor {
 
@@ -31,7 +25,7 @@ namespace {
 QString avText(int code)
 {
     char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buffer, sizeof buffer);
+    av().av_strerror(code, buffer, sizeof buffer);
     return QString::fromLocal8Bit(buffer);
 }
 
@@ -72,20 +66,20 @@ class Encoding
 public:
     ~Encoding()
     {
-        av_freep(&m_scratch);
-        av_audio_fifo_free(m_fifo);
-        av_frame_free(&m_inFrame);
-        av_frame_free(&m_outFrame);
-        av_packet_free(&m_packet);
-        swr_free(&m_swr);
-        avcodec_free_context(&m_decoder);
-        avcodec_free_context(&m_encoder);
+        av().av_freep(&m_scratch);
+        av().av_audio_fifo_free(m_fifo);
+        av().av_frame_free(&m_inFrame);
+        av().av_frame_free(&m_outFrame);
+        av().av_packet_free(&m_packet);
+        av().swr_free(&m_swr);
+        av().avcodec_free_context(&m_decoder);
+        av().avcodec_free_context(&m_encoder);
         if (m_out) {
             if (m_out->pb)
-                avio_closep(&m_out->pb);
-            avformat_free_context(m_out);
+                av().avio_closep(&m_out->pb);
+            av().avformat_free_context(m_out);
         }
-        avformat_close_input(&m_in);
+        av().avformat_close_input(&m_in);
     }
 
     std::expected<void, Failure> openSource(const QString &source)
@@ -95,21 +89,21 @@ public:
             return std::unexpected(Failure{Failure::Kind::source,
                 QCoreApplication::translate("AudioCompressor", "il file audio non è un file normale")});
         AVDictionary *options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
-        av_dict_set(&options, "format_whitelist", AudioMixer::Mono16kReader::formatWhitelist(), 0);
+        av().av_dict_set(&options, "protocol_whitelist", "file", 0);
+        av().av_dict_set(&options, "format_whitelist", AudioMixer::Mono16kReader::formatWhitelist(), 0);
         // "file:" keeps a colon in the name from being read as a protocol.
         const QByteArray url = "file:" + QFile::encodeName(QFileInfo(source).absoluteFilePath());
-        int ret = avformat_open_input(&m_in, url.constData(), nullptr, &options);
-        av_dict_free(&options);
+        int ret = av().avformat_open_input(&m_in, url.constData(), nullptr, &options);
+        av().av_dict_free(&options);
         if (ret < 0) {
             m_in = nullptr;
             return std::unexpected(Failure{Failure::Kind::source, avText(ret)});
         }
-        ret = avformat_find_stream_info(m_in, nullptr);
+        ret = av().avformat_find_stream_info(m_in, nullptr);
         if (ret < 0)
             return std::unexpected(Failure{Failure::Kind::source, avText(ret)});
         const AVCodec *decoder = nullptr;
-        m_stream = av_find_best_stream(m_in, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+        m_stream = av().av_find_best_stream(m_in, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
         if (m_stream == AVERROR_STREAM_NOT_FOUND)
             return std::unexpected(Failure{Failure::Kind::noAudioTrack, {}});
         if (m_stream < 0 || !decoder)
@@ -120,14 +114,14 @@ public:
                 m_in->streams[i]->discard = AVDISCARD_ALL;
         }
         const AVStream *stream = m_in->streams[m_stream];
-        m_decoder = avcodec_alloc_context3(decoder);
+        m_decoder = av().avcodec_alloc_context3(decoder);
         if (!m_decoder)
             return writerFailed(AVERROR(ENOMEM));
-        ret = avcodec_parameters_to_context(m_decoder, stream->codecpar);
+        ret = av().avcodec_parameters_to_context(m_decoder, stream->codecpar);
         if (ret < 0)
             return std::unexpected(Failure{Failure::Kind::source, avText(ret)});
         m_decoder->pkt_timebase = stream->time_base;
-        ret = avcodec_open2(m_decoder, decoder, nullptr);
+        ret = av().avcodec_open2(m_decoder, decoder, nullptr);
         if (ret < 0)
             return std::unexpected(Failure{Failure::Kind::source, avText(ret)});
         return {};
@@ -135,48 +129,48 @@ public:
 
     std::expected<void, Failure> openDestination(const QString &side)
     {
-        int ret = avformat_alloc_output_context2(&m_out, nullptr, "ipod", nullptr); // the M4A brand
+        int ret = av().avformat_alloc_output_context2(&m_out, nullptr, "ipod", nullptr); // the M4A brand
         if (ret < 0 || !m_out)
             return writerFailed(ret);
-        const AVCodec *aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        const AVCodec *aac = av().avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!aac)
             return writerFailed(AVERROR_ENCODER_NOT_FOUND);
-        m_encoder = avcodec_alloc_context3(aac);
+        m_encoder = av().avcodec_alloc_context3(aac);
         if (!m_encoder)
             return writerFailed(AVERROR(ENOMEM));
         m_encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
         m_encoder->sample_rate = sampleRate;
         m_encoder->bit_rate = bitRate;
         m_encoder->time_base = AVRational{1, sampleRate};
-        av_channel_layout_default(&m_encoder->ch_layout, channels);
+        av().av_channel_layout_default(&m_encoder->ch_layout, channels);
         if (m_out->oformat->flags & AVFMT_GLOBALHEADER)
             m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        ret = avcodec_open2(m_encoder, aac, nullptr);
+        ret = av().avcodec_open2(m_encoder, aac, nullptr);
         if (ret < 0)
             return writerFailed(ret);
-        AVStream *stream = avformat_new_stream(m_out, nullptr);
+        AVStream *stream = av().avformat_new_stream(m_out, nullptr);
         if (!stream)
             return writerFailed(AVERROR(ENOMEM));
         stream->time_base = m_encoder->time_base;
-        ret = avcodec_parameters_from_context(stream->codecpar, m_encoder);
+        ret = av().avcodec_parameters_from_context(stream->codecpar, m_encoder);
         if (ret < 0)
             return writerFailed(ret);
 
         AVDictionary *options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        av().av_dict_set(&options, "protocol_whitelist", "file", 0);
         const QByteArray url = "file:" + QFile::encodeName(side);
-        ret = avio_open2(&m_out->pb, url.constData(), AVIO_FLAG_WRITE, nullptr, &options);
-        av_dict_free(&options);
+        ret = av().avio_open2(&m_out->pb, url.constData(), AVIO_FLAG_WRITE, nullptr, &options);
+        av().av_dict_free(&options);
         if (ret < 0)
             return writerFailed(ret);
-        ret = avformat_write_header(m_out, nullptr);
+        ret = av().avformat_write_header(m_out, nullptr);
         if (ret < 0)
             return writerFailed(ret);
 
-        m_fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels, std::max(m_encoder->frame_size, 1024) * 4);
-        m_inFrame = av_frame_alloc();
-        m_outFrame = av_frame_alloc();
-        m_packet = av_packet_alloc();
+        m_fifo = av().av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels, std::max(m_encoder->frame_size, 1024) * 4);
+        m_inFrame = av().av_frame_alloc();
+        m_outFrame = av().av_frame_alloc();
+        m_packet = av().av_packet_alloc();
         if (!m_fifo || !m_inFrame || !m_outFrame || !m_packet)
             return writerFailed(AVERROR(ENOMEM));
         return {};
@@ -186,24 +180,24 @@ public:
     std::expected<void, Failure> transfer()
     {
         for (;;) {
-            const int read = av_read_frame(m_in, m_packet);
+            const int read = av().av_read_frame(m_in, m_packet);
             if (read == AVERROR_EOF)
                 break;
             if (read < 0)
                 return writerFailed(read);
             if (m_packet->stream_index == m_stream) {
-                const int sent = avcodec_send_packet(m_decoder, m_packet);
-                av_packet_unref(m_packet);
+                const int sent = av().avcodec_send_packet(m_decoder, m_packet);
+                av().av_packet_unref(m_packet);
                 // A packet the decoder refuses is skipped, as a player would.
                 if (sent >= 0 || sent == AVERROR(EAGAIN)) {
                     if (auto drained = drainDecoder(); !drained)
                         return drained;
                 }
             } else {
-                av_packet_unref(m_packet);
+                av().av_packet_unref(m_packet);
             }
         }
-        avcodec_send_packet(m_decoder, nullptr);
+        av().avcodec_send_packet(m_decoder, nullptr);
         if (auto drained = drainDecoder(); !drained)
             return drained;
         if (auto flushed = flushResampler(); !flushed)
@@ -212,12 +206,12 @@ public:
             return encoded;
         if (auto sent = sendFrame(nullptr); !sent)
             return sent;
-        int ret = av_write_trailer(m_out);
+        int ret = av().av_write_trailer(m_out);
         if (ret < 0)
             return writerFailed(ret);
         if (m_out->pb->error < 0)
             return writerFailed(m_out->pb->error);
-        ret = avio_closep(&m_out->pb);
+        ret = av().avio_closep(&m_out->pb);
         if (ret < 0)
             return writerFailed(ret);
         return {};
@@ -232,13 +226,13 @@ private:
     std::expected<void, Failure> drainDecoder()
     {
         for (;;) {
-            const int ret = avcodec_receive_frame(m_decoder, m_inFrame);
+            const int ret = av().avcodec_receive_frame(m_decoder, m_inFrame);
             if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
                 return {};
             if (ret < 0)
                 return writerFailed(ret);
             auto converted = convert(m_inFrame);
-            av_frame_unref(m_inFrame);
+            av().av_frame_unref(m_inFrame);
             if (!converted)
                 return converted;
             if (auto encoded = encodeQueued(false); !encoded)
@@ -254,11 +248,11 @@ private:
         if (auto flushed = flushResampler(); !flushed)
             return flushed;
         AVChannelLayout inLayout{}; // zeroed: the copy frees what the target held first
-        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&frame->ch_layout) == 0)
-            av_channel_layout_default(&inLayout, std::max(inChannels, 1));
-        else if (av_channel_layout_copy(&inLayout, &frame->ch_layout) < 0)
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av().av_channel_layout_check(&frame->ch_layout) == 0)
+            av().av_channel_layout_default(&inLayout, std::max(inChannels, 1));
+        else if (av().av_channel_layout_copy(&inLayout, &frame->ch_layout) < 0)
             return writerFailed(AVERROR(ENOMEM));
-        int ret = swr_alloc_set_opts2(&m_swr,
+        int ret = av().swr_alloc_set_opts2(&m_swr,
             &m_encoder->ch_layout,
             AV_SAMPLE_FMT_FLTP,
             sampleRate,
@@ -267,14 +261,14 @@ private:
             frame->sample_rate,
             0,
             nullptr);
-        av_channel_layout_uninit(&inLayout);
+        av().av_channel_layout_uninit(&inLayout);
         // Channels are averaged, so a full-scale stereo source does not clip.
         if (ret >= 0)
-            av_opt_set_double(m_swr, "rematrix_maxval", 1.0, 0);
+            av().av_opt_set_double(m_swr, "rematrix_maxval", 1.0, 0);
         if (ret >= 0)
-            ret = swr_init(m_swr);
+            ret = av().swr_init(m_swr);
         if (ret < 0) {
-            swr_free(&m_swr);
+            av().swr_free(&m_swr);
             return writerFailed(ret);
         }
         m_swrRate = frame->sample_rate;
@@ -294,22 +288,22 @@ private:
 
     std::expected<void, Failure> resample(const uint8_t **input, int samples)
     {
-        const int capacity = swr_get_out_samples(m_swr, samples);
+        const int capacity = av().swr_get_out_samples(m_swr, samples);
         if (capacity < 0)
             return writerFailed(capacity);
         if (capacity == 0)
             return {};
         if (m_scratchCapacity < capacity) {
-            av_freep(&m_scratch);
-            if (av_samples_alloc(&m_scratch, nullptr, channels, capacity, AV_SAMPLE_FMT_FLTP, 0) < 0)
+            av().av_freep(&m_scratch);
+            if (av().av_samples_alloc(&m_scratch, nullptr, channels, capacity, AV_SAMPLE_FMT_FLTP, 0) < 0)
                 return writerFailed(AVERROR(ENOMEM));
             m_scratchCapacity = capacity;
         }
         uint8_t *out[1] = {m_scratch};
-        const int made = swr_convert(m_swr, out, capacity, input, samples);
+        const int made = av().swr_convert(m_swr, out, capacity, input, samples);
         if (made < 0)
             return writerFailed(made);
-        if (made > 0 && av_audio_fifo_write(m_fifo, reinterpret_cast<void **>(out), made) < made)
+        if (made > 0 && av().av_audio_fifo_write(m_fifo, reinterpret_cast<void **>(out), made) < made)
             return writerFailed(AVERROR(ENOMEM));
         return {};
     }
@@ -319,13 +313,13 @@ private:
         if (!m_swr)
             return {};
         for (;;) {
-            const int before = av_audio_fifo_size(m_fifo);
+            const int before = av().av_audio_fifo_size(m_fifo);
             if (auto drained = resample(nullptr, 0); !drained)
                 return drained;
-            if (av_audio_fifo_size(m_fifo) == before)
+            if (av().av_audio_fifo_size(m_fifo) == before)
                 break;
         }
-        swr_free(&m_swr);
+        av().swr_free(&m_swr);
         return encodeQueued(false);
     }
 
@@ -333,16 +327,16 @@ private:
     std::expected<void, Failure> encodeQueued(bool last)
     {
         const int frameSize = m_encoder->frame_size > 0 ? m_encoder->frame_size : 1024;
-        while (av_audio_fifo_size(m_fifo) >= frameSize || (last && av_audio_fifo_size(m_fifo) > 0)) {
-            const int samples = std::min(av_audio_fifo_size(m_fifo), frameSize);
-            av_frame_unref(m_outFrame);
+        while (av().av_audio_fifo_size(m_fifo) >= frameSize || (last && av().av_audio_fifo_size(m_fifo) > 0)) {
+            const int samples = std::min(av().av_audio_fifo_size(m_fifo), frameSize);
+            av().av_frame_unref(m_outFrame);
             m_outFrame->nb_samples = samples;
             m_outFrame->format = AV_SAMPLE_FMT_FLTP;
             m_outFrame->sample_rate = sampleRate;
-            if (av_channel_layout_copy(&m_outFrame->ch_layout, &m_encoder->ch_layout) < 0
-                || av_frame_get_buffer(m_outFrame, 0) < 0)
+            if (av().av_channel_layout_copy(&m_outFrame->ch_layout, &m_encoder->ch_layout) < 0
+                || av().av_frame_get_buffer(m_outFrame, 0) < 0)
                 return writerFailed(AVERROR(ENOMEM));
-            if (av_audio_fifo_read(m_fifo, reinterpret_cast<void **>(m_outFrame->data), samples) < samples)
+            if (av().av_audio_fifo_read(m_fifo, reinterpret_cast<void **>(m_outFrame->data), samples) < samples)
                 return writerFailed(AVERROR_BUG);
             m_outFrame->pts = m_samplesOut;
             m_samplesOut += samples;
@@ -354,19 +348,19 @@ private:
 
     std::expected<void, Failure> sendFrame(const AVFrame *frame)
     {
-        int ret = avcodec_send_frame(m_encoder, frame);
+        int ret = av().avcodec_send_frame(m_encoder, frame);
         if (ret < 0)
             return writerFailed(ret);
         for (;;) {
-            ret = avcodec_receive_packet(m_encoder, m_packet);
+            ret = av().avcodec_receive_packet(m_encoder, m_packet);
             if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
                 return {};
             if (ret < 0)
                 return writerFailed(ret);
             m_packet->stream_index = 0;
-            av_packet_rescale_ts(m_packet, m_encoder->time_base, m_out->streams[0]->time_base);
-            ret = av_write_frame(m_out, m_packet);
-            av_packet_unref(m_packet);
+            av().av_packet_rescale_ts(m_packet, m_encoder->time_base, m_out->streams[0]->time_base);
+            ret = av().av_write_frame(m_out, m_packet);
+            av().av_packet_unref(m_packet);
             if (ret < 0)
                 return writerFailed(ret);
             if (m_out->pb->error < 0)
@@ -415,7 +409,7 @@ QString sideFile(const QString &destination)
 
 std::expected<void, Failure> compressNow(const QString &source, const QString &destination)
 {
-    av_log_set_level(AV_LOG_FATAL); // failures are reported through our own results
+    av().av_log_set_level(AV_LOG_FATAL); // failures are reported through our own results
     const QString target = QFileInfo(destination).absoluteFilePath();
     const DestinationGuard guard(target);
     const QString side = sideFile(target);

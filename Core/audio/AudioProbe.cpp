@@ -1,15 +1,14 @@
 #include "Core/audio/AudioProbe.h"
 
+#include "Core/audio/FFmpegLibraries.h"
 #include "Core/audio/Mono16kReader.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <cmath>
+
+using FFmpeg::av;
 
 namespace AudioProbe {
 
@@ -18,19 +17,19 @@ std::optional<Length> length(const QString &path)
     const QFileInfo info(path);
     if (!info.isFile())
         return std::nullopt;
-    av_log_set_level(AV_LOG_FATAL);
+    av().av_log_set_level(AV_LOG_FATAL);
     AVFormatContext *format = nullptr;
     AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", AudioMixer::Mono16kReader::formatWhitelist(), 0);
+    av().av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av().av_dict_set(&options, "format_whitelist", AudioMixer::Mono16kReader::formatWhitelist(), 0);
     const QByteArray url = "file:" + QFile::encodeName(info.absoluteFilePath());
-    const int opened = avformat_open_input(&format, url.constData(), nullptr, &options);
-    av_dict_free(&options);
+    const int opened = av().avformat_open_input(&format, url.constData(), nullptr, &options);
+    av().av_dict_free(&options);
     if (opened < 0)
         return std::nullopt;
     std::optional<Length> result;
-    if (avformat_find_stream_info(format, nullptr) >= 0) {
-        const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (av().avformat_find_stream_info(format, nullptr) >= 0) {
+        const int index = av().av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (index >= 0) {
             const AVStream *stream = format->streams[index];
             const int rate = stream->codecpar->sample_rate;
@@ -43,7 +42,7 @@ std::optional<Length> length(const QString &path)
                 result = Length{qint64(std::llround(seconds * rate)), double(rate)};
         }
     }
-    avformat_close_input(&format);
+    av().avformat_close_input(&format);
     return result;
 }
 

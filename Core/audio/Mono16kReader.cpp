@@ -1,18 +1,13 @@
 #include "Core/audio/Mono16kReader.h"
 
+#include "Core/audio/FFmpegLibraries.h"
 #include <QFile>
 #include <QFileInfo>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
 #include <algorithm>
 #include <cmath>
+
+using FFmpeg::av;
 
 namespace AudioMixer {
 
@@ -21,7 +16,7 @@ namespace {
 void quietLibraries()
 {
     static const bool once = [] {
-        av_log_set_level(AV_LOG_FATAL); // failures are reported through our own results
+        av().av_log_set_level(AV_LOG_FATAL); // failures are reported through our own results
         return true;
     }();
     (void)once;
@@ -48,21 +43,21 @@ std::unique_ptr<Mono16kReader> Mono16kReader::open(const QString &path)
     std::unique_ptr<Mono16kReader> reader(new Mono16kReader);
 
     AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", formatWhitelist(), 0);
+    av().av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av().av_dict_set(&options, "format_whitelist", formatWhitelist(), 0);
     // "file:" keeps a colon in the name from being read as a protocol.
     const QByteArray url = "file:" + QFile::encodeName(info.absoluteFilePath());
-    const int opened = avformat_open_input(&reader->m_format, url.constData(), nullptr, &options);
-    av_dict_free(&options);
+    const int opened = av().avformat_open_input(&reader->m_format, url.constData(), nullptr, &options);
+    av().av_dict_free(&options);
     if (opened < 0) {
         reader->m_format = nullptr;
         return nullptr;
     }
-    if (avformat_find_stream_info(reader->m_format, nullptr) < 0) {
+    if (av().avformat_find_stream_info(reader->m_format, nullptr) < 0) {
         return nullptr;
     }
     const AVCodec *decoder = nullptr;
-    reader->m_stream = av_find_best_stream(reader->m_format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    reader->m_stream = av().av_find_best_stream(reader->m_format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (reader->m_stream < 0 || !decoder) {
         return nullptr;
     }
@@ -72,18 +67,18 @@ std::unique_ptr<Mono16kReader> Mono16kReader::open(const QString &path)
         }
     }
     const AVStream *stream = reader->m_format->streams[reader->m_stream];
-    reader->m_codec = avcodec_alloc_context3(decoder);
-    if (!reader->m_codec || avcodec_parameters_to_context(reader->m_codec, stream->codecpar) < 0) {
+    reader->m_codec = av().avcodec_alloc_context3(decoder);
+    if (!reader->m_codec || av().avcodec_parameters_to_context(reader->m_codec, stream->codecpar) < 0) {
         return nullptr;
     }
     // Lets a decoder that trims its priming samples (mp3, AAC) move the first timestamp along,
     // so the trim is not taken for lost audio.
     reader->m_codec->pkt_timebase = stream->time_base;
-    if (avcodec_open2(reader->m_codec, decoder, nullptr) < 0) {
+    if (av().avcodec_open2(reader->m_codec, decoder, nullptr) < 0) {
         return nullptr;
     }
-    reader->m_frame = av_frame_alloc();
-    reader->m_packet = av_packet_alloc();
+    reader->m_frame = av().av_frame_alloc();
+    reader->m_packet = av().av_packet_alloc();
     if (!reader->m_frame || !reader->m_packet) {
         return nullptr;
     }
@@ -94,11 +89,11 @@ std::unique_ptr<Mono16kReader> Mono16kReader::open(const QString &path)
 
 Mono16kReader::~Mono16kReader()
 {
-    av_packet_free(&m_packet);
-    av_frame_free(&m_frame);
-    swr_free(&m_swr);
-    avcodec_free_context(&m_codec);
-    avformat_close_input(&m_format);
+    av().av_packet_free(&m_packet);
+    av().av_frame_free(&m_frame);
+    av().swr_free(&m_swr);
+    av().avcodec_free_context(&m_codec);
+    av().avformat_close_input(&m_format);
 }
 
 bool Mono16kReader::ensureResampler(const AVFrame *frame)
@@ -110,13 +105,13 @@ bool Mono16kReader::ensureResampler(const AVFrame *frame)
     // The stream changed shape mid-file: flush what the old resampler holds, then start anew.
     finishResampler();
     AVChannelLayout inLayout{}; // zeroed: the copy frees what the target held first
-    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&frame->ch_layout) == 0) {
-        av_channel_layout_default(&inLayout, std::max(channels, 1));
-    } else if (av_channel_layout_copy(&inLayout, &frame->ch_layout) < 0) {
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av().av_channel_layout_check(&frame->ch_layout) == 0) {
+        av().av_channel_layout_default(&inLayout, std::max(channels, 1));
+    } else if (av().av_channel_layout_copy(&inLayout, &frame->ch_layout) < 0) {
         return false;
     }
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    const int ret = swr_alloc_set_opts2(&m_swr,
+    const int ret = av().swr_alloc_set_opts2(&m_swr,
         &mono,
         AV_SAMPLE_FMT_FLT,
         outRate,
@@ -125,13 +120,13 @@ bool Mono16kReader::ensureResampler(const AVFrame *frame)
         frame->sample_rate,
         0,
         nullptr);
-    av_channel_layout_uninit(&inLayout);
+    av().av_channel_layout_uninit(&inLayout);
     // Channels are averaged: a full-scale stereo track stays full scale instead of clipping.
     if (ret >= 0) {
-        av_opt_set_double(m_swr, "rematrix_maxval", 1.0, 0);
+        av().av_opt_set_double(m_swr, "rematrix_maxval", 1.0, 0);
     }
-    if (ret < 0 || swr_init(m_swr) < 0) {
-        swr_free(&m_swr);
+    if (ret < 0 || av().swr_init(m_swr) < 0) {
+        av().swr_free(&m_swr);
         return false;
     }
     m_swrRate = frame->sample_rate;
@@ -189,7 +184,7 @@ void Mono16kReader::convertFrame(const AVFrame *frame)
         appendSilence(seconds);
         return;
     }
-    const int capacity = swr_get_out_samples(m_swr, frame->nb_samples);
+    const int capacity = av().swr_get_out_samples(m_swr, frame->nb_samples);
     if (capacity < 0) {
         appendSilence(seconds);
         return;
@@ -200,7 +195,7 @@ void Mono16kReader::convertFrame(const AVFrame *frame)
     m_pending.resize(at + std::size_t(capacity));
     uint8_t *out[1] = {reinterpret_cast<uint8_t *>(m_pending.data() + at)};
     const int made
-        = swr_convert(m_swr, out, capacity, const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
+        = av().swr_convert(m_swr, out, capacity, const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
     if (made < 0) {
         m_pending.resize(at);
         appendSilence(seconds);
@@ -215,23 +210,23 @@ void Mono16kReader::finishResampler()
         return;
     }
     for (;;) {
-        const int capacity = std::max(swr_get_out_samples(m_swr, 0), 0) + 256;
+        const int capacity = std::max(av().swr_get_out_samples(m_swr, 0), 0) + 256;
         const std::size_t at = m_pending.size();
         m_pending.resize(at + std::size_t(capacity));
         uint8_t *out[1] = {reinterpret_cast<uint8_t *>(m_pending.data() + at)};
-        const int made = swr_convert(m_swr, out, capacity, nullptr, 0);
+        const int made = av().swr_convert(m_swr, out, capacity, nullptr, 0);
         m_pending.resize(at + std::size_t(std::max(made, 0)));
         if (made <= 0) {
             break;
         }
     }
-    swr_free(&m_swr);
+    av().swr_free(&m_swr);
 }
 
 void Mono16kReader::drainDecoder()
 {
     for (;;) {
-        const int ret = avcodec_receive_frame(m_codec, m_frame);
+        const int ret = av().avcodec_receive_frame(m_codec, m_frame);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) {
             return;
         }
@@ -239,24 +234,24 @@ void Mono16kReader::drainDecoder()
             return; // a broken frame: the decoder goes on with the next packet
         }
         convertFrame(m_frame);
-        av_frame_unref(m_frame);
+        av().av_frame_unref(m_frame);
     }
 }
 
 void Mono16kReader::pump()
 {
-    const int read = av_read_frame(m_format, m_packet);
+    const int read = av().av_read_frame(m_format, m_packet);
     if (read < 0) {
         // End of file, or a read error that ends the track early; flush what is buffered.
         m_inputEOF = true;
-        if (avcodec_send_packet(m_codec, nullptr) >= 0) {
+        if (av().avcodec_send_packet(m_codec, nullptr) >= 0) {
             drainDecoder();
         }
         finishResampler();
         return;
     }
     if (m_packet->stream_index == m_stream) {
-        const int sent = avcodec_send_packet(m_codec, m_packet);
+        const int sent = av().avcodec_send_packet(m_codec, m_packet);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
             // A packet the decoder rejects still takes its time on the line.
             const AVRational tb = m_format->streams[m_stream]->time_base;
@@ -270,7 +265,7 @@ void Mono16kReader::pump()
             drainDecoder();
         }
     }
-    av_packet_unref(m_packet);
+    av().av_packet_unref(m_packet);
 }
 
 std::span<const float> Mono16kReader::next()

@@ -1,14 +1,9 @@
 #include "Core/audio/PcmConverter.h"
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/opt.h>
-#include <libavutil/samplefmt.h>
-#include <libswresample/swresample.h>
-}
-
+#include "Core/audio/FFmpegLibraries.h"
 #include <cmath>
+
+using FFmpeg::av;
 
 namespace {
 
@@ -36,7 +31,7 @@ std::optional<AVSampleFormat> sampleFormat(const PcmFormat &f)
 QString avErrorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    av().av_strerror(code, text, sizeof text);
     return QString::fromUtf8(text);
 }
 
@@ -49,7 +44,9 @@ PcmConverter::~PcmConverter()
 
 void PcmConverter::reset()
 {
-    swr_free(&m_swr);
+    // A recorder that never converted has nothing to free, and needs no libraries for it.
+    if (m_swr)
+        av().swr_free(&m_swr);
     m_from.reset();
     m_to.reset();
 }
@@ -70,9 +67,9 @@ bool PcmConverter::prepare(const PcmFormat &from, const PcmFormat &to)
     }
     AVChannelLayout inLayout{};
     AVChannelLayout outLayout{};
-    av_channel_layout_default(&inLayout, from.channels);
-    av_channel_layout_default(&outLayout, to.channels);
-    const int ret = swr_alloc_set_opts2(&m_swr,
+    av().av_channel_layout_default(&inLayout, from.channels);
+    av().av_channel_layout_default(&outLayout, to.channels);
+    const int ret = av().swr_alloc_set_opts2(&m_swr,
         &outLayout,
         *sampleFormat(to),
         int(std::lround(to.sampleRate)),
@@ -81,13 +78,13 @@ bool PcmConverter::prepare(const PcmFormat &from, const PcmFormat &to)
         int(std::lround(from.sampleRate)),
         0,
         nullptr);
-    av_channel_layout_uninit(&inLayout);
-    av_channel_layout_uninit(&outLayout);
+    av().av_channel_layout_uninit(&inLayout);
+    av().av_channel_layout_uninit(&outLayout);
     if (ret >= 0) {
-        av_opt_set_double(m_swr, "rematrix_maxval", 1.0, 0); // down-mixes average instead of clipping
+        av().av_opt_set_double(m_swr, "rematrix_maxval", 1.0, 0); // down-mixes average instead of clipping
     }
-    if (ret < 0 || swr_init(m_swr) < 0) {
-        swr_free(&m_swr);
+    if (ret < 0 || av().swr_init(m_swr) < 0) {
+        av().swr_free(&m_swr);
         return false;
     }
     m_from = from;
@@ -125,7 +122,7 @@ PcmConverter::Result PcmConverter::convert(const PcmBuffer &buffer, const PcmFor
         out.planes.emplace_back(outPlaneBytes, Qt::Uninitialized);
         outPtr[p] = reinterpret_cast<uint8_t *>(out.planes.back().data());
     }
-    const int frames = swr_convert(m_swr, outPtr.data(), int(capacity), in.data(), int(buffer.frameLength));
+    const int frames = av().swr_convert(m_swr, outPtr.data(), int(capacity), in.data(), int(buffer.frameLength));
     if (frames < 0) {
         result.error = avErrorText(frames);
         return result;

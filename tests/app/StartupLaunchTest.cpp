@@ -2,6 +2,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -40,8 +41,14 @@ TEST_F(StartupLaunchTest, TheChildOpensTheStorageRootItWasGivenAndShowsItsLibrar
         if (process.waitForReadyRead(1000))
             out += process.readAllStandardOutput();
     }
+    // FFmpeg's libraries wait for the first audio work: a start over the library needs none.
+    QFile maps(u"/proc/%1/maps"_qs.arg(process.processId()));
+    const QByteArray mapped = maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
     process.kill();
     process.waitForFinished(10000);
+    EXPECT_FALSE(mapped.isEmpty());
+    for (const char *library : {"/libavformat.so", "/libavcodec.so", "/libswresample.so", "/libavutil.so"})
+        EXPECT_FALSE(mapped.contains(library)) << library << " is loaded at start";
     const QByteArray errors = process.readAllStandardError();
     EXPECT_TRUE(out.contains("first frame")) << out.toStdString() << errors.toStdString();
     EXPECT_TRUE(out.contains("library shown")) << out.toStdString() << errors.toStdString();
