@@ -1,8 +1,5 @@
 import QtQuick
-import Norvane.Theme
 import Norvane.Window
-import Norvane.Settings
-import Norvane.App
 
 // The settings as a sheet of the main window: a modal window over it while the window presents
 // it (its state names a section and no other sheet shows), cleared again however it closes. It
@@ -16,39 +13,9 @@ Loader {
 
     active: view.sheets.presentationName === "settings"
 
-    Component.onCompleted: view.sheets.setHostedNamed("settings", true)
-
-    sourceComponent: Window {
-        id: sheetWindow
-
-        objectName: "settingsSheet"
-        // The section it was opened at; the view keeps its own from then on.
-        readonly property string openedAt: sheet.view.sheets.settingsSheet
-
-        transientParent: sheet.host
-        modality: Qt.WindowModal
-        flags: Qt.Dialog
-        title: qsTr("Impostazioni")
-        width: 900
-        height: 660
-        minimumWidth: 900
-        maximumWidth: 900
-        minimumHeight: 660
-        maximumHeight: 660
-        color: ThemeManager.background
-
-        // Placed before it shows, over the main window and on its screen.
-        Component.onCompleted: {
-            SheetPlacement.centreOver(sheetWindow, sheet.host)
-            visible = true
-        }
-
-        onClosing: sheet.view.sheets.settingsSheet = ""
-
-        SettingsView {
-            anchors.fill: parent
-            initialSection: sheetWindow.openedAt
-            onCloseRequested: sheet.view.sheets.settingsSheet = ""
-        }
+    // By address, so that the settings' pages are read when the sheet first shows.
+    Component.onCompleted: {
+        setSource(Qt.resolvedUrl("SettingsSheetWindow.qml"), {view: sheet.view, host: sheet.host})
+        view.sheets.setHostedNamed("settings", true)
     }
 }

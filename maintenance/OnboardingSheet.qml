@@ -25,13 +25,17 @@ Window {
     visible: shown
     onVisibleChanged: if (visible) requestActivate()
 
+    // By address, so that the guide's steps are read when it first shows.
     Loader {
+        id: guide
         anchors.fill: parent
         active: sheet.shown
         focus: true
-        sourceComponent: OnboardingView {
-            focus: true
-            onFinished: sheet.finished()
-        }
+        Component.onCompleted: setSource(Qt.resolvedUrl("OnboardingView.qml"), {focus: true})
+    }
+
+    Connections {
+        target: guide.item
+        function onFinished() { sheet.finished() }
     }
 }

@@ -5541,7 +5541,7 @@
     </message>
 </context>
 <context>
-    <name>SettingsSheet</name>
+    <name>SettingsSheetWindow</name>
     <message>
         <source>Impostazioni</source>
         <translation>Settings</translation>

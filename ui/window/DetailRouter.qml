@@ -1,9 +1,6 @@
 import QtQuick
 import Norvane.Theme
 import Norvane.Window
-import Norvane.Detail
-import Norvane.Actions
-import Norvane.Projects
 import Norvane.Home
 
 // The detail column: one page for the window's selection, built anew for each selection.
@@ -20,9 +17,44 @@ Item {
     property Item current: null
     // Every page replaced and not yet torn down.
     property var retired: []
+    // The pages made from their addresses, by name: their files under "routes/".
+    readonly property var routes: ({
+        live: "LiveRoute.qml",
+        meeting: "MeetingRoute.qml",
+        folder: "FolderRoute.qml",
+        decisions: "DecisionsRoute.qml",
+        actions: "ActionsRoute.qml",
+        people: "PeopleRoute.qml",
+        analytics: "AnalyticsRoute.qml",
+        askAll: "AskAllRoute.qml",
+        compare: "CompareRoute.qml",
+        taccuino: "TaccuinoRoute.qml",
+        trash: "TrashRoute.qml",
+        shared: "SharedRoute.qml"
+    })
 
     onPageKeyChanged: build()
     Component.onCompleted: build()
+
+    // Once the library is read, the other pages' files are read ahead on the engine's loader
+    // thread, one after another, so that a page's first visit does not wait for them. Kept
+    // here, the files stay read.
+    property var readAhead: []
+    readonly property bool readAheadWanted: view !== null && view.store.loaded
+    onReadAheadWantedChanged: if (readAheadWanted) Qt.callLater(readNextAhead)
+
+    function readNextAhead() {
+        const names = Object.keys(router.routes)
+        if (router.readAhead.length >= names.length)
+            return
+        const url = Qt.resolvedUrl("routes/" + router.routes[names[router.readAhead.length]])
+        const component = Qt.createComponent(url, Component.Asynchronous, router)
+        router.readAhead.push(component)
+        if (component.status === Component.Loading)
+            component.statusChanged.connect(router.readNextAhead)
+        else
+            Qt.callLater(router.readNextAhead)
+    }
 
     // The page's own scroller, for the keys that move it; a page without one takes none.
     PageKeys {
@@ -103,101 +135,23 @@ Item {
 
             width: router.width
             height: router.height
-            sourceComponent: {
-                switch (holder.pageName) {
-                case "live":
-                    return livePage
-                case "meeting":
-                    return meetingPage
-                case "empty":
-                    return emptyPage
-                case "decisions":
-                    return decisionsPage
-                case "actions":
-                    return actionsPage
-                case "people":
-                    return peoplePage
-                case "home":
-                    return homePage
-                case "askAll":
-                    return askAllPage
-                case "compare":
-                    return comparePage
-                case "analytics":
-                    return analyticsPage
-                case "taccuino":
-                    return taccuinoPage
-                case "trash":
-                    return trashPage
-                case "shared":
-                    return sharedPage
-                case "folder":
-                    return folderPage
-                default:
-                    return sectionPage
-                }
+            // The home page and the plain states are made from this file; every other page from
+            // its address when it is first shown, so that none of them is read before the
+            // window's first frame.
+            Component.onCompleted: {
+                const route = router.routes[holder.pageName]
+                if (route !== undefined) {
+                    const initial = {windowView: router.view}
+                    if (holder.pageName === "meeting")
+                        initial.meetingID = holder.meetingID
+                    if (holder.pageName === "folder")
+                        initial.folder = holder.folder
+                    setSource(Qt.resolvedUrl("routes/" + route), initial)
+                } else
+                    sourceComponent = holder.pageName === "empty" ? emptyPage
+                        : holder.pageName === "home" ? homePage
+                        : sectionPage
             }
-
-            // Inside the holder, so that these pages take the holder's meeting or project and no other.
-            Component {
-                id: meetingPage
-                MeetingDetailView {
-                    objectName: "meetingPage"
-                    meetingID: holder.meetingID
-                    searchText: router.view.searchText
-                    focusFile: router.view.routing.focusFile
-                    focusLine: router.view.routing.focusLine
-                    viewMode: router.view.routing.viewMode
-                    onOpenMeetingRequested: id => router.view.routing.openMeeting(id)
-                    onOpenProjectRequested: name => router.view.routing.openProject(name)
-                    onCompareRequested: id => router.view.commands.compareWith(id)
-                    callJoiner: router.view.callJoiner
-                    onViewModeEdited: mode => router.view.routing.viewMode = mode
-                }
-            }
-
-            Component {
-                id: folderPage
-                FolderSummaryView {
-                    objectName: "folderPage"
-                    folder: holder.folder
-                    onOpenMeeting: id => router.view.routing.openMeeting(id)
-                }
-            }
-        }
-    }
-
-    Component {
-        id: livePage
-        LiveRecordingPane {
-            objectName: "livePage"
-            view: router.view
-        }
-    }
-
-    Component {
-        id: decisionsPage
-        DecisionsView {
-            objectName: "decisionsPage"
-            onOpen: id => router.view.routing.openMeeting(id)
-            onOpenFolder: name => router.view.routing.openProject(name)
-        }
-    }
-
-    Component {
-        id: actionsPage
-        ActionsView {
-            objectName: "actionsPage"
-            onOpenMeetingRequested: id => router.view.routing.openMeeting(id)
-            onOpenProjectRequested: name => router.view.routing.openProject(name)
-        }
-    }
-
-    Component {
-        id: peoplePage
-        PeopleView {
-            objectName: "peoplePage"
-            onOpenMeetingRequested: id => router.view.routing.openMeeting(id)
         }
     }
 
@@ -221,55 +175,6 @@ Item {
             onAskRequested: question => router.view.commands.askAcrossAll(question)
             onRecordRequested: (title, id, url) => router.view.commands.recordEvent(title, id, url)
             onShowActionsRequested: router.view.routing.showActions()
-        }
-    }
-
-    Component {
-        id: analyticsPage
-        AnalyticsView {
-            objectName: "analyticsPage"
-        }
-    }
-
-    Component {
-        id: askAllPage
-        AskAllView {
-            objectName: "askAllPage"
-            model: router.view.askAllModel
-            store: router.view.store
-            onOpenMeetingRequested: id => router.view.routing.openMeeting(id)
-        }
-    }
-
-    Component {
-        id: taccuinoPage
-        TaccuinoView {
-            objectName: "taccuinoPage"
-        }
-    }
-
-    Component {
-        id: comparePage
-        ComparisonView {
-            objectName: "comparePage"
-            model: router.view.compareModel
-            store: router.view.store
-        }
-    }
-
-    Component {
-        id: trashPage
-        TrashView {
-            objectName: "trashPage"
-        }
-    }
-
-    Component {
-        id: sharedPage
-        SharedListView {
-            objectName: "sharedPage"
-            onOpenMeeting: id => router.view.routing.openMeeting(id)
-            onOpenProject: name => router.view.routing.openProject(name)
         }
     }
 
