@@ -50,20 +50,25 @@ Popup {
         }
     }
 
+    // By address, so that the brief's own files are read when it is first opened.
     contentItem: Loader {
         id: content
         active: sheet.visible
-        sourceComponent: BriefSheetContent {
-            eventID: sheet.eventID
-            meetingID: sheet.meetingID
-            initialIntent: sheet.initialIntent
-            store: sheet.store
+        onActiveChanged: if (active) setSource(Qt.resolvedUrl("BriefSheetContent.qml"), {
+            eventID: sheet.eventID,
+            meetingID: sheet.meetingID,
+            initialIntent: sheet.initialIntent,
+            store: sheet.store,
             calendar: sheet.calendar
-            onCloseRequested: sheet.close()
-            onUsed: id => {
-                sheet.savedInto = id
-                sheet.close()
-            }
+        })
+    }
+
+    Connections {
+        target: content.item
+        function onCloseRequested() { sheet.close() }
+        function onUsed(id) {
+            sheet.savedInto = id
+            sheet.close()
         }
     }
 }
