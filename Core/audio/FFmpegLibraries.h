@@ -78,6 +78,8 @@ extern "C" {
 namespace FFmpeg {
 
 struct Api {
+// The name is the member's own: it cannot stand in parentheses.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define NORVANE_FFMPEG_POINTER(name) decltype(&::name) name;
     NORVANE_AVUTIL_FUNCTIONS(NORVANE_FFMPEG_POINTER)
     NORVANE_AVCODEC_FUNCTIONS(NORVANE_FFMPEG_POINTER)
