@@ -34,7 +34,12 @@ Item {
     })
 
     onPageKeyChanged: build()
-    Component.onCompleted: build()
+    Component.onCompleted: {
+        build()
+        // A window made after the library was read (one first shown from the tray) reads ahead at once.
+        if (readAheadWanted)
+            Qt.callLater(readNextAhead)
+    }
 
     // Once the library is read, the other pages' files are read ahead on the engine's loader
     // thread, one after another, so that a page's first visit does not wait for them. Kept

@@ -4,7 +4,9 @@
 #include "ui/window/CallJoiner.h"
 #include "ui/window/ContentViewModel.h"
 
+#include <QJSValue>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -139,6 +141,30 @@ TEST_F(ContentViewQmlTest, NavigatesAFixtureLibraryWithoutWarnings)
 
     QCoreApplication::processEvents();
     EXPECT_TRUE(warnings().isEmpty()) << warnings().join(u'\n').toStdString();
+}
+
+// The pages made from their addresses are read ahead once the library is: each file among them
+// that does not load would otherwise show only when its page is first opened.
+TEST_F(ContentViewQmlTest, EveryRoutedPageIsReadAheadOnceTheLibraryIsRead)
+{
+    (void)twoMeetings();
+    ContentViewModel *view = show(QSize(1000, 700));
+    ASSERT_TRUE(view);
+    QQuickItem *router = named("detailRouter");
+    ASSERT_TRUE(router);
+    const qsizetype routes = router->property("routes").value<QJSValue>().toVariant().toMap().size();
+    EXPECT_EQ(routes, 12);
+    QList<QQmlComponent *> read;
+    ASSERT_TRUE(waitUntil([&] {
+        read.clear();
+        const QVariantList ahead = router->property("readAhead").value<QJSValue>().toVariant().toList();
+        for (const QVariant &component : ahead)
+            read.append(qobject_cast<QQmlComponent *>(component.value<QObject *>()));
+        return read.size() == routes && !read.contains(nullptr) && !read.last()->isLoading();
+    }));
+    for (QQmlComponent *component : read)
+        EXPECT_TRUE(component->isReady())
+            << component->url().toString().toStdString() << ": " << component->errorString().toStdString();
 }
 
 TEST_F(ContentViewQmlTest, ToolbarButtonsFollowTheWindowAndTheJoinAlertShowsItsQuestion)
